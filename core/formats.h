@@ -1,0 +1,23 @@
+#pragma once
+// Format codes and style options shared by the dialog, the command line and
+// the pipeline.
+#include <cstdint>
+
+namespace kaviron {
+
+using FormatCode = std::int16_t;
+using StyleOption = std::int16_t;
+
+inline constexpr FormatCode FMT_MYLAI = 1;
+inline constexpr FormatCode FMT_GLYPH = 2;
+inline constexpr FormatCode FMT_TYPEWRITER = 3;
+inline constexpr FormatCode FMT_CDAC = 4;
+inline constexpr FormatCode FMT_UNIVERSITY = 7;
+inline constexpr FormatCode FMT_NELVI = 8;
+inline constexpr FormatCode FMT_MADURAI = 9;
+
+inline constexpr StyleOption STYLE_MODERN = 0;
+inline constexpr StyleOption STYLE_OLD = 1;
+inline constexpr StyleOption STYLE_PROPOSED = 2;
+
+}  // namespace kaviron

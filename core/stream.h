@@ -1,0 +1,74 @@
+#pragma once
+// Runs a chain of converters over a text that arrives in pieces, with fixed
+// buffers, so memory stays flat whatever the size of the text.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/converter.h"
+
+namespace kaviron {
+
+// One converter with its state, behind a uniform face.
+class Stage {
+public:
+    virtual ~Stage() = default;
+    virtual Progress convert(ByteSpan in, MutableByteSpan out, bool last) noexcept = 0;
+    virtual std::size_t finish(MutableByteSpan out) noexcept = 0;
+};
+
+template <class State, Progress (*Convert)(State&, ByteSpan, MutableByteSpan, bool) noexcept,
+          std::size_t (*Finish)(State&, MutableByteSpan) noexcept>
+class StageOf final : public Stage {
+public:
+    explicit StageOf(State state) : state_(state) {}
+    Progress convert(ByteSpan in, MutableByteSpan out, bool last) noexcept override {
+        return Convert(state_, in, out, last);
+    }
+    std::size_t finish(MutableByteSpan out) noexcept override { return Finish(state_, out); }
+
+private:
+    State state_;
+};
+
+template <class State, Progress (*Convert)(State&, ByteSpan, MutableByteSpan, bool) noexcept,
+          std::size_t (*Finish)(State&, MutableByteSpan) noexcept>
+std::unique_ptr<Stage> make_stage(State state = {}) {
+    return std::make_unique<StageOf<State, Convert, Finish>>(state);
+}
+
+class Chain {
+public:
+    using Sink = std::function<void(ByteSpan)>;
+    static constexpr std::size_t DEFAULT_BUFFER = std::size_t{1} << 16;
+
+    // An empty chain copies its input.  The sink receives the output in order;
+    // it may throw to abandon the run.
+    Chain(std::vector<std::unique_ptr<Stage>> stages, Sink sink,
+          std::size_t buffer_size = DEFAULT_BUFFER);
+
+    // Free space at the end of the input buffer, to read text into directly;
+    // never empty.  commit() hands over the first n bytes of it.
+    MutableByteSpan input_space();
+    void commit(std::size_t n);
+    // Copies data in, converting whenever the input buffer fills.
+    void push(ByteSpan data);
+    // The end of the text: converts and delivers everything that is left.
+    void finish();
+
+private:
+    struct Buffer {
+        std::vector<std::uint8_t> bytes;
+        std::size_t len = 0;
+        std::size_t room() const { return bytes.size() - len; }
+    };
+    void drain(std::size_t k, bool last);
+
+    std::vector<std::unique_ptr<Stage>> stages_;
+    std::vector<Buffer> buffers_;  // buffers_[k] is the input of stage k; the last one the output
+    Sink sink_;
+};
+
+}  // namespace kaviron
