@@ -38,24 +38,20 @@ def cp1252_code_point(byte):
 
 
 def pulli_outline(src, cls):
-    # Place the dot where the source font puts it, relative to the end of the
-    # consonant, averaged over the consonants of the class.
-    offsets = []
+    # The source font centres the dot over each consonant; one dot serves a
+    # whole width class here, so put it midway between the narrowest and the
+    # widest consonant of the class, measured back from the end of the glyph.
+    centres = []
     for _, text, c in CONSONANTS:
-        if c != cls:
-            continue
-        _, base, adv = src.shape(text)
-        _, with_pulli, _ = src.shape(text + PULLI)
-        dot = with_pulli.minus(base)
-        x0, y0, x1, y1 = dot.bounds()
-        offsets.append(((x0 + x1) / 2 - adv, y0))
-    dx = sum(o[0] for o in offsets) / len(offsets)
-    dy = sum(o[1] for o in offsets) / len(offsets)
-    _, base, adv = src.shape(LETTER["ka"])
-    _, with_pulli, _ = src.shape(LETTER["ka"] + PULLI)
-    dot = with_pulli.minus(base)
-    x0, y0, x1, y1 = dot.bounds()
-    return dot.shifted(dx - (x0 + x1) / 2, dy - y0), 0
+        if c == cls:
+            _, base, adv = src.shape(text)
+            x0, _, x1, _ = src.shape(text + PULLI)[1].minus(base).bounds()
+            centres.append((x0 + x1) / 2 - adv)
+    centre = (min(centres) + max(centres)) / 2
+    _, base, _ = src.shape(LETTER["ka"])
+    dot = src.shape(LETTER["ka"] + PULLI)[1].minus(base)
+    x0, _, x1, _ = dot.bounds()
+    return dot.shifted(centre - (x0 + x1) / 2), 0
 
 
 def placeholder_outline(latin, code):
