@@ -129,6 +129,44 @@ TEST(ReencodeMylai, AnySplitGivesTheWholeOutput) {
     }
 }
 
+// The rules applied one glyph at a time to a growing string, as plainly as
+// they can be said: what the fast paths must agree with.  The map comes from
+// the glyphs alone (ttuu and lluu write the hook before their map byte).
+std::string mylai_by_the_rules(std::string_view glyphs) {
+    std::string map(256, '\0');
+    for (int x = 0; x < 256; ++x) {
+        std::string alone = mylai(std::string(1, static_cast<char>(x)));
+        map[x] = alone[x == 0xE5 || x == 0xF0 ? 1 : 0];
+    }
+    std::string out;
+    for (unsigned char x : glyphs) {
+        if ((x == 0xD5 || x == 0xD8) && !out.empty()) out.pop_back();
+        out += map[x];
+        if (x == 0xC2 || x == 0xC9 || x == 0xCB || x == 0xCE) out += '\x3C';
+        if (x == 0xE5 || x == 0xF0) out += '\x59';
+        if (out.size() >= 2 && out.back() == '\x59') std::swap(out[out.size() - 1], out[out.size() - 2]);
+        if (x == 0xE9) out += '\x3E';
+        if (x == 0xE6 || x == 0xE7) out += '\x61';
+    }
+    return out;
+}
+
+TEST(ReencodeMylai, LongTextsFollowTheRulesGlyphByGlyph) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        // Rule-rich text, any byte at all, and long runs without a rule.
+        std::string text = random_glyphs(rng, 1 + rng() % 3000);
+        if (round % 3 == 1) {
+            for (char& c : text) c = static_cast<char>(rng());
+        } else if (round % 3 == 2) {
+            for (char& c : text) {
+                if (rng() % 50 != 0) c = static_cast<char>(0xA1 + rng() % 4);
+            }
+        }
+        ASSERT_EQ(to_hex(mylai(text)), to_hex(mylai_by_the_rules(text))) << "round " << round;
+    }
+}
+
 TEST(ReencodeMylai, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = hex("A1 C2 EA E5 A5 D5 E9 20 E6 CA EA F0 59 C9 E7 D8");
     std::string whole = mylai(text);

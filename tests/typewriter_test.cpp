@@ -129,6 +129,46 @@ TEST(ReencodeTypewriter, AnySplitGivesTheWholeOutput) {
     }
 }
 
+// The rules applied one glyph at a time to a growing string, as plainly as
+// they can be said: what the fast paths must agree with.  The map comes from
+// the glyphs alone.
+std::string typewriter_by_the_rules(std::string_view glyphs) {
+    std::string map(256, '\0');
+    for (int x = 0; x < 256; ++x) map[x] = typewriter(std::string(1, static_cast<char>(x)))[0];
+    std::string out;
+    for (unsigned char x : glyphs) {
+        if ((x == 0xD5 || x == 0xD8) && !out.empty()) out.pop_back();
+        out += map[x];
+        if (x == 0xEA && out.size() > 2) {
+            out.pop_back();
+            char& u = out.back();
+            u = u == '\x4B' ? '\x25' : u == '\x55' ? '\x26' : u == '\x4F' ? '\x2A' : u;
+        }
+        if (x == 0xE9) {
+            out.back() = '\x67';
+            out += '\x2B';
+        }
+        if (x == 0xE6 || x == 0xE7 || x == 0xE8) out += '\x68';
+    }
+    return out;
+}
+
+TEST(ReencodeTypewriter, LongTextsFollowTheRulesGlyphByGlyph) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        // Rule-rich text, any byte at all, and long runs without a rule.
+        std::string text = random_glyphs(rng, 1 + rng() % 3000);
+        if (round % 3 == 1) {
+            for (char& c : text) c = static_cast<char>(rng());
+        } else if (round % 3 == 2) {
+            for (char& c : text) {
+                if (rng() % 50 != 0) c = static_cast<char>(0xA1 + rng() % 4);
+            }
+        }
+        ASSERT_EQ(to_hex(typewriter(text)), to_hex(typewriter_by_the_rules(text))) << "round " << round;
+    }
+}
+
 TEST(ReencodeTypewriter, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = hex("CA EA A1 CA EA E9 A5 D5 20 E6 E7 E8 CC EA A1 EA D8 E9");
     std::string whole = typewriter(text);

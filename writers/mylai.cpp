@@ -5,13 +5,16 @@
 // A few glyphs are composed differently in Mylai and take a context rule:
 // the i and ii signs after tta replace the byte before them, ngu, pu, yu and
 // vu take a 0x3C mark, puu a 0x3E mark, the old ligatures nnaa and rraa the
-// aa sign 0x61, and the uu hook 0x59 (ttuu, lluu, the uu tail, an ASCII "Y")
-// goes in front of the byte written before it.  The rules reach back at
-// most two written bytes, which are held in the state from one piece of
-// text to the next.
+// aa sign 0x61, and the uu hook 0x59 goes in front of the syllable it
+// lengthens: ttuu and lluu are written hook first, and the uu tail 0xEA (as
+// an ASCII "Y") moves in front of the byte written before it.  The rules reach back one
+// written byte; the last two written are held in the state from one piece
+// of text to the next.
 #include "writers/mylai.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -47,53 +50,120 @@ constexpr bool takes_uu_hook(std::uint8_t x) { return x == 0xE5 || x == 0xF0; } 
 constexpr bool takes_aa_sign(std::uint8_t x) { return x == 0xE6 || x == 0xE7; }  // old nnaa, rraa
 constexpr bool is_puu(std::uint8_t x) { return x == 0xE9; }
 
-// The bytes that need more than a map lookup: the glyphs named above and
-// every byte that maps to the uu hook, which moves in front of the byte before.
-consteval std::array<bool, 256> context_bytes() {
-    std::array<bool, 256> flags{};
-    for (unsigned x = 0; x < 256; ++x) {
-        auto b = static_cast<std::uint8_t>(x);
-        flags[x] = replaces_byte_before(b) || takes_u_mark(b) || takes_uu_hook(b) || takes_aa_sign(b) ||
-                   is_puu(b) || MYLAI_MAP[x] == UU_HOOK;
-    }
-    return flags;
-}
-inline constexpr std::array<bool, 256> IN_CONTEXT = context_bytes();
+// What one glyph does to the output once a byte has been written before it:
+// take `back` bytes back, write the `length` bytes of `bytes` (first byte in
+// the low half).  For the uu hook the second byte is the one taken back, so
+// the hook goes in front of it.
+struct Step {
+    std::uint16_t bytes;
+    std::uint8_t back;
+    std::uint8_t length;
+    std::uint8_t keep_last;  // 0xFF: the uu hook, whose last byte is the one it went in front of
+    std::uint8_t last;       // otherwise the last byte written
+};
 
-// One glyph with its context rules, in this order.
-inline void encode_in_context(OutputCursor<2>& o, std::uint8_t x) noexcept {
-    if (replaces_byte_before(x) && o.window() != 0) o.take_back();
-    o.put(MYLAI_MAP[x]);
-    if (takes_u_mark(x)) o.put(U_MARK);
-    if (takes_uu_hook(x)) o.put(UU_HOOK);
-    if (o.window() >= 2 && o.back() == UU_HOOK) std::swap(o.back(0), o.back(1));
-    if (is_puu(x)) o.put(PUU_MARK);
-    if (takes_aa_sign(x)) o.put(AA_SIGN);
+consteval Step step_for(std::uint8_t x) {
+    const std::uint8_t v = MYLAI_MAP[x];
+    auto two = [](std::uint8_t first, std::uint8_t second) {
+        return Step{static_cast<std::uint16_t>(first | second << 8), 0, 2, 0, second};
+    };
+    if (replaces_byte_before(x)) return Step{v, 1, 1, 0, v};
+    if (takes_u_mark(x)) return two(v, U_MARK);
+    if (takes_uu_hook(x)) return two(UU_HOOK, v);
+    if (is_puu(x)) return two(v, PUU_MARK);
+    if (takes_aa_sign(x)) return two(v, AA_SIGN);
+    if (v == UU_HOOK) return Step{UU_HOOK, 1, 2, 0xFF, 0};
+    return Step{v, 0, 1, 0, v};
+}
+
+consteval std::array<Step, 256> all_steps() {
+    std::array<Step, 256> steps{};
+    for (unsigned x = 0; x < 256; ++x) steps[x] = step_for(static_cast<std::uint8_t>(x));
+    return steps;
+}
+inline constexpr std::array<Step, 256> STEPS = all_steps();
+
+// MYLAI_MAP again, with RULE added to the bytes that have a rule, so that
+// runs of glyphs without one are mapped with one lookup a byte.
+inline constexpr std::uint16_t RULE = 0x100;
+consteval std::array<std::uint16_t, 256> map_with_rules() {
+    std::array<std::uint16_t, 256> map{};
+    for (unsigned x = 0; x < 256; ++x) {
+        const Step& s = STEPS[x];
+        bool plain = s.back == 0 && s.length == 1;
+        map[x] = static_cast<std::uint16_t>(MYLAI_MAP[x] | (plain ? 0 : RULE));
+    }
+    return map;
+}
+inline constexpr std::array<std::uint16_t, 256> MAP_WITH_RULES = map_with_rules();
+
+// Writes the two bytes of `bytes`, first the low half.  A glyph of one byte
+// leaves a spare second byte, overwritten by the next glyph or left past the end.
+inline void put_two(std::uint8_t* at, std::uint16_t bytes) noexcept {
+    at[0] = static_cast<std::uint8_t>(bytes);
+    at[1] = static_cast<std::uint8_t>(bytes >> 8);
 }
 
 }  // namespace
 
 Progress reencode_mylai(MylaiState& state, ByteSpan in, MutableByteSpan out, bool) noexcept {
-    OutputCursor<2> o(state.held, out);
+    // The held bytes come first; the rules reach back one byte, so holding
+    // the last two settles everything before them.
+    std::uint8_t* const o = out.data();
+    std::memcpy(o, state.held.bytes.data(), state.held.size);
+    std::size_t w = state.held.size;
     std::size_t i = 0;
-    // A byte writes at most two, so a stretch of room() / 2 bytes fits
-    // without a room test per byte.
-    while (i < in.size() && o.room() >= 2) {
-        std::size_t stop = i + std::min(in.size() - i, o.room() / 2);
-        for (; i < stop; ++i) {
-            std::uint8_t x = in[i];
-            if (IN_CONTEXT[x]) {
-                encode_in_context(o, x);
+    std::uint8_t last = w != 0 ? o[w - 1] : 0;  // the byte before the next glyph's
+    // Once a byte is written, a glyph takes back at most the byte before it
+    // and writes at most two.
+    auto step = [&](std::uint8_t x) {
+        const Step& s = STEPS[x];
+        w -= s.back;
+        const auto bytes = static_cast<std::uint16_t>(s.bytes | (last & s.keep_last) << 8);
+        put_two(o + w, bytes);
+        w += s.length;
+        last = static_cast<std::uint8_t>((last & s.keep_last) | s.last);
+    };
+    while (i < in.size() && out.size() - w >= 4) {
+        if (w == 0) {
+            // The first glyph of the text has no byte before it to take
+            // back or to go in front of.
+            const Step& s = STEPS[in[i++]];
+            put_two(o, s.bytes);
+            w = s.keep_last ? 1 : s.length;
+            last = o[w - 1];
+            continue;
+        }
+        // A stretch that fits whatever its glyphs write.
+        const std::size_t stop = i + std::min(in.size() - i, (out.size() - w - 2) / 2);
+        constexpr std::size_t BLOCK = 4;
+        for (; stop - i >= BLOCK; i += BLOCK) {
+            // Most glyphs have no rule: map four, and redo them one by one
+            // if one had a rule after all.
+            std::uint16_t any = 0;
+            for (std::size_t k = 0; k < BLOCK; ++k) {
+                const std::uint16_t v = MAP_WITH_RULES[in[i + k]];
+                any |= v;
+                o[w + k] = static_cast<std::uint8_t>(v);
+            }
+            if ((any & RULE) == 0) {
+                w += BLOCK;
+                last = o[w - 1];
             } else {
-                o.put(MYLAI_MAP[x]);
+                for (std::size_t k = 0; k < BLOCK; ++k) step(in[i + k]);
             }
         }
+        for (; i < stop; ++i) step(in[i]);
     }
-    return {i, o.hold()};
+    const std::size_t keep = std::min<std::size_t>(w, state.held.bytes.size());
+    std::memcpy(state.held.bytes.data(), o + w - keep, keep);
+    state.held.size = static_cast<std::uint8_t>(keep);
+    return {i, w - keep};
 }
 
 std::size_t finish(MylaiState& state, MutableByteSpan out) noexcept {
-    return OutputCursor<2>(state.held, out).release();
+    std::memcpy(out.data(), state.held.bytes.data(), state.held.size);
+    return std::exchange(state.held.size, std::uint8_t{0});
 }
 
 std::size_t reencode_mylai(ByteSpan in, MutableByteSpan out) noexcept {

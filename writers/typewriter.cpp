@@ -6,12 +6,16 @@
 // replace the byte before them, the uu tail 0xEA merges into the mu, ru or
 // zhu before it (from the third byte of the text on), puu is written «g+»
 // and the old ligatures nnaa, rraa and naa take the aa sign 0x68.  The rules
-// reach back at most three written bytes, which are held in the state from
-// one piece of text to the next.
+// reach back one written byte; the last two written are held in the state
+// from one piece of text to the next, so the tail also knows whether two
+// bytes came before it.
 #include "writers/typewriter.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace kaviron {
 namespace {
@@ -44,16 +48,6 @@ constexpr bool is_uu_tail(std::uint8_t x) { return x == 0xEA; }                 
 constexpr bool is_puu(std::uint8_t x) { return x == 0xE9; }
 constexpr bool takes_aa_sign(std::uint8_t x) { return x == 0xE6 || x == 0xE7 || x == 0xE8; }  // old nnaa, rraa, naa
 
-consteval std::array<bool, 256> context_bytes() {
-    std::array<bool, 256> flags{};
-    for (unsigned x = 0; x < 256; ++x) {
-        auto b = static_cast<std::uint8_t>(x);
-        flags[x] = replaces_byte_before(b) || is_uu_tail(b) || is_puu(b) || takes_aa_sign(b);
-    }
-    return flags;
-}
-inline constexpr std::array<bool, 256> IN_CONTEXT = context_bytes();
-
 // The u form with the uu tail merged in: mu, ru and zhu have muu, ruu and
 // zhuu of their own; any other byte stays as it is and the tail is dropped.
 constexpr std::uint8_t with_uu_tail(std::uint8_t u_form) {
@@ -65,45 +59,103 @@ constexpr std::uint8_t with_uu_tail(std::uint8_t u_form) {
     }
 }
 
-// One glyph with its context rules, in this order.
-inline void encode_in_context(OutputCursor<3>& o, std::uint8_t x) noexcept {
-    if (replaces_byte_before(x) && o.window() != 0) o.take_back();
-    o.put(TYPEWRITER_MAP[x]);
-    // The tail stays a byte of its own within the first two bytes of the text.
-    if (is_uu_tail(x) && o.window() > 2) {
-        o.take_back();
-        o.back() = with_uu_tail(o.back());
+// What one glyph does to the output: take `back` bytes back (when there is
+// one), then write the `length` bytes of `bytes`, first byte in the low half.
+// The uu tail is written like this only within the first two bytes of the
+// text; after them it merges into the byte before instead.
+struct Step {
+    std::uint16_t bytes;
+    std::uint8_t back;
+    std::uint8_t length;
+};
+
+consteval Step step_for(std::uint8_t x) {
+    const std::uint8_t v = TYPEWRITER_MAP[x];
+    if (replaces_byte_before(x)) return Step{v, 1, 1};
+    if (is_puu(x)) return Step{PA | PUU_TAIL << 8, 0, 2};
+    if (takes_aa_sign(x)) return Step{static_cast<std::uint16_t>(v | AA_SIGN << 8), 0, 2};
+    return Step{v, 0, 1};
+}
+
+consteval std::array<Step, 256> all_steps() {
+    std::array<Step, 256> steps{};
+    for (unsigned x = 0; x < 256; ++x) steps[x] = step_for(static_cast<std::uint8_t>(x));
+    return steps;
+}
+inline constexpr std::array<Step, 256> STEPS = all_steps();
+
+// TYPEWRITER_MAP again, with RULE added to the bytes that have a rule, so
+// that runs of glyphs without one are mapped with one lookup a byte.
+inline constexpr std::uint16_t RULE = 0x100;
+consteval std::array<std::uint16_t, 256> map_with_rules() {
+    std::array<std::uint16_t, 256> map{};
+    for (unsigned x = 0; x < 256; ++x) {
+        const auto b = static_cast<std::uint8_t>(x);
+        bool plain = STEPS[x].back == 0 && STEPS[x].length == 1 && !is_uu_tail(b);
+        map[x] = static_cast<std::uint16_t>(TYPEWRITER_MAP[x] | (plain ? 0 : RULE));
     }
-    if (is_puu(x)) {
-        o.back() = PA;
-        o.put(PUU_TAIL);
-    }
-    if (takes_aa_sign(x)) o.put(AA_SIGN);
+    return map;
+}
+inline constexpr std::array<std::uint16_t, 256> MAP_WITH_RULES = map_with_rules();
+
+// Writes the two bytes of `bytes`, first the low half.  A glyph of one byte
+// leaves a spare second byte, overwritten by the next glyph or left past the end.
+inline void put_two(std::uint8_t* at, std::uint16_t bytes) noexcept {
+    at[0] = static_cast<std::uint8_t>(bytes);
+    at[1] = static_cast<std::uint8_t>(bytes >> 8);
 }
 
 }  // namespace
 
 Progress reencode_typewriter(TypewriterState& state, ByteSpan in, MutableByteSpan out, bool) noexcept {
-    OutputCursor<3> o(state.held, out);
+    // The held bytes come first; the rules reach back one byte, and the uu
+    // tail asks whether two were written, so holding the last two settles
+    // everything before them.
+    std::uint8_t* const o = out.data();
+    std::memcpy(o, state.held.bytes.data(), state.held.size);
+    std::size_t w = state.held.size;
     std::size_t i = 0;
-    // A byte writes at most two, so a stretch of room() / 2 bytes fits
-    // without a room test per byte.
-    while (i < in.size() && o.room() >= 2) {
-        std::size_t stop = i + std::min(in.size() - i, o.room() / 2);
-        for (; i < stop; ++i) {
-            std::uint8_t x = in[i];
-            if (IN_CONTEXT[x]) {
-                encode_in_context(o, x);
+    // A glyph takes back at most the byte before it and writes at most two.
+    auto step = [&](std::uint8_t x) {
+        if (is_uu_tail(x) && w >= 2) {
+            o[w - 1] = with_uu_tail(o[w - 1]);
+            return;
+        }
+        const Step& s = STEPS[x];
+        w -= std::min<std::size_t>(s.back, w);
+        put_two(o + w, s.bytes);
+        w += s.length;
+    };
+    while (i < in.size() && out.size() - w >= 4) {
+        // A stretch that fits whatever its glyphs write.
+        const std::size_t stop = i + std::min(in.size() - i, (out.size() - w - 2) / 2);
+        constexpr std::size_t BLOCK = 4;
+        for (; stop - i >= BLOCK; i += BLOCK) {
+            // Most glyphs have no rule: map four, and redo them one by one
+            // if one had a rule after all.
+            std::uint16_t any = 0;
+            for (std::size_t k = 0; k < BLOCK; ++k) {
+                const std::uint16_t v = MAP_WITH_RULES[in[i + k]];
+                any |= v;
+                o[w + k] = static_cast<std::uint8_t>(v);
+            }
+            if ((any & RULE) == 0) {
+                w += BLOCK;
             } else {
-                o.put(TYPEWRITER_MAP[x]);
+                for (std::size_t k = 0; k < BLOCK; ++k) step(in[i + k]);
             }
         }
+        for (; i < stop; ++i) step(in[i]);
     }
-    return {i, o.hold()};
+    const std::size_t keep = std::min<std::size_t>(w, state.held.bytes.size());
+    std::memcpy(state.held.bytes.data(), o + w - keep, keep);
+    state.held.size = static_cast<std::uint8_t>(keep);
+    return {i, w - keep};
 }
 
 std::size_t finish(TypewriterState& state, MutableByteSpan out) noexcept {
-    return OutputCursor<3>(state.held, out).release();
+    std::memcpy(out.data(), state.held.bytes.data(), state.held.size);
+    return std::exchange(state.held.size, std::uint8_t{0});
 }
 
 std::size_t reencode_typewriter(ByteSpan in, MutableByteSpan out) noexcept {

@@ -5,9 +5,9 @@
 namespace kaviron {
 
 struct TypewriterState {
-    // The last three bytes written: a tti sign takes one back, a uu tail
+    // The last two bytes written: a tti sign takes one back, a uu tail
     // merges into the u form before it, and only from the third byte on.
-    HeldOutput<3> held;
+    HeldOutput<2> held;
 };
 
 Progress reencode_typewriter(TypewriterState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
