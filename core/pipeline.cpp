@@ -85,7 +85,11 @@ int convert_text(FormatCode source, FormatCode target, StyleOption style, const 
         }
         return 0;
     }
+    return convert_with(std::move(*stages), input_name, output_name, host);
+}
 
+int convert_with(Stages stages, const std::string& input_name, const std::string& output_name,
+                 PipelineHost& host) {
     // The input first: a missing input must not create or empty the output.
     FilePtr input;
     std::optional<OpenClipboard> clipboard;
@@ -119,7 +123,7 @@ int convert_text(FormatCode source, FormatCode target, StyleOption style, const 
         } else {
             sink = [&](ByteSpan bytes) { result.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
         }
-        Chain chain(std::move(*stages), sink);
+        Chain chain(std::move(stages), sink);
         if (input) {
             if (!pump_file(input.get(), input_name, chain, host)) return 0;
         } else {

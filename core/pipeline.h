@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/clipboard.h"
+#include "core/format_table.h"
 #include "core/formats.h"
 
 namespace kaviron {
@@ -32,5 +33,9 @@ inline constexpr const char* MSG_EMPTY_TEXT = "The text string is empty";
 // An empty name means the clipboard.
 int convert_text(FormatCode source, FormatCode target, StyleOption style, const std::string& input_name,
                  const std::string& output_name, PipelineHost& host);
+
+// The same with a chain of converters chosen by the caller.
+int convert_with(Stages stages, const std::string& input_name, const std::string& output_name,
+                 PipelineHost& host);
 
 }  // namespace kaviron
