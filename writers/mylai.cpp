@@ -141,6 +141,7 @@ Progress reencode_mylai(MylaiState& state, ByteSpan in, MutableByteSpan out, boo
             // Most glyphs have no rule: map four, and redo them one by one
             // if one had a rule after all.
             std::uint16_t any = 0;
+#pragma GCC unroll 4
             for (std::size_t k = 0; k < BLOCK; ++k) {
                 const std::uint16_t v = MAP_WITH_RULES[in[i + k]];
                 any |= v;
@@ -150,6 +151,7 @@ Progress reencode_mylai(MylaiState& state, ByteSpan in, MutableByteSpan out, boo
                 w += BLOCK;
                 last = o[w - 1];
             } else {
+#pragma GCC unroll 4
                 for (std::size_t k = 0; k < BLOCK; ++k) step(in[i + k]);
             }
         }

@@ -134,6 +134,7 @@ Progress reencode_typewriter(TypewriterState& state, ByteSpan in, MutableByteSpa
             // Most glyphs have no rule: map four, and redo them one by one
             // if one had a rule after all.
             std::uint16_t any = 0;
+#pragma GCC unroll 4
             for (std::size_t k = 0; k < BLOCK; ++k) {
                 const std::uint16_t v = MAP_WITH_RULES[in[i + k]];
                 any |= v;
@@ -142,6 +143,7 @@ Progress reencode_typewriter(TypewriterState& state, ByteSpan in, MutableByteSpa
             if ((any & RULE) == 0) {
                 w += BLOCK;
             } else {
+#pragma GCC unroll 4
                 for (std::size_t k = 0; k < BLOCK; ++k) step(in[i + k]);
             }
         }
