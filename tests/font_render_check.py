@@ -306,6 +306,50 @@ def check_pixels(args, renderer, workdir):
     return checker.failures
 
 
+def check_byte_map(cmap, where):
+    """Each glyph byte answers as U+0080-U+00FF and as its Windows-1252 character."""
+    failures = []
+    for byte in range(0x80, 0x100):
+        glyph = cmap.get(byte)
+        if (glyph is None) != (byte in probes.NO_GLYPH):
+            failures.append("%s: byte %02X: glyph %s" % (where, byte, glyph))
+            continue
+        try:
+            cp1252 = ord(bytes([byte]).decode("cp1252"))
+        except UnicodeDecodeError:
+            continue
+        if cmap.get(cp1252) != glyph:
+            failures.append("%s: byte %02X: U+%04X gives %s, U+%04X gives %s"
+                            % (where, byte, byte, glyph, cp1252, cmap.get(cp1252)))
+    return failures
+
+
+def check_font_tables(font_path):
+    """The character map and names, read from the font file itself."""
+    failures = []
+    font = TTFont(font_path)
+    kinds = sorted((t.platformID, t.platEncID, t.format) for t in font["cmap"].tables)
+    if kinds != [(0, 3, 4), (3, 1, 4)]:
+        failures.append("cmap subtables %s, want Unicode format 4 only" % kinds)
+    for table in font["cmap"].tables:
+        if (table.platformID, table.platEncID) in ((0, 3), (3, 1)):
+            failures += check_byte_map(table.cmap, "subtable %d/%d" % (table.platformID, table.platEncID))
+    names = font["name"]
+    if names.getDebugName(1) != "KAVIRON" or names.getDebugName(6) != "KAVIRON":
+        failures.append("family %r, PostScript name %r" % (names.getDebugName(1), names.getDebugName(6)))
+    for name_id in (0, 13, 14):
+        if not names.getDebugName(name_id):
+            failures.append("name %d (copyright or licence) is missing" % name_id)
+    # La is U+00AD, which HarfBuzz hides unless told not to; the font's notes
+    # say so, and this shows when that stops being true.
+    if shutil.which("hb-shape"):
+        shaped = subprocess.run(["hb-shape", "--no-positions", "--no-clusters", font_path, "\u00ad"],
+                                capture_output=True, text=True).stdout.strip()
+        if shaped == "[%s]" % font.getBestCmap()[0xAD]:
+            failures.append("hb-shape now draws U+00AD; update the la note in font/README.md")
+    return failures
+
+
 LATIN_FONT = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"
 
 
@@ -383,7 +427,9 @@ def main():
         workdir = pathlib.Path(tmp)
         source_font = unhinted(args.source_font, workdir)
         renderer = Renderer(args.font, source_font)
-        failures, results = check_ocr(args, renderer, workdir)
+        failures = check_font_tables(args.font)
+        more, results = check_ocr(args, renderer, workdir)
+        failures += more
         fine = Renderer(args.font, source_font, oversample=4)
         failures += check_pixels(args, fine, workdir)
     if args.image:

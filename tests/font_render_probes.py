@@ -32,6 +32,10 @@ VOWELS = list(zip(["a", "A", "i", "I", "u", "U", "e", "E", "ai", "o", "O", "au"]
 SIGNS = [("q", "ஃ"), ("@Om", "ௐ"), ("@maadham", "௴"), ("@varudam", "௵"),
          ("@mElpadi", "௸"), ("Sri", "ஸ்ரீ")] + [("@%d" % d, chr(0x0BE6 + d)) for d in range(1, 10)]
 
+# Bytes from 0x80 up that draw nothing.
+NO_GLYPH = {0x80, 0x81, 0x82, 0x8D, 0x8E, 0x8F, 0x90, 0x97, 0x98, 0x99,
+            0x9D, 0x9E, 0xA0, 0xB6, 0xB7}
+
 Row = collections.namedtuple("Row", "name roman unicode base kind min_overlap")
 
 # How closely a whole drawing must match the source font's (intersection over
