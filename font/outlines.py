@@ -10,6 +10,7 @@ import math
 import subprocess
 
 import booleanOperations
+from fontTools.pens.areaPen import AreaPen
 from fontTools.pens.basePen import BasePen
 from fontTools.pens.boundsPen import BoundsPen
 from fontTools.pens.pointPen import PointToSegmentPen, SegmentToPointPen
@@ -47,21 +48,22 @@ class Outline:
         return pen.bounds
 
     def minus(self, other):
-        return _boolean(booleanOperations.difference, self, other)
+        # Where the two outlines differ by a hair, the difference leaves
+        # slivers; drop contours smaller than a dot of the finest stroke.
+        return _boolean(booleanOperations.difference, self, other).without_slivers()
+
+    def without_slivers(self, min_area=1000):
+        kept = []
+        for contour in _split_contours(self.ops):
+            pen = AreaPen()
+            Outline(contour).draw(pen)
+            if abs(pen.value) >= min_area:
+                kept.extend(contour)
+        return Outline(kept)
 
     def merged(self):
         """One outline with no overlaps, so mixed pieces fill alike."""
         return _boolean(booleanOperations.union, self, None)
-
-    def keep(self, predicate):
-        """Keep the contours whose bounds (xmin, ymin, xmax, ymax) satisfy predicate."""
-        kept = []
-        for contour in _split_contours(self.ops):
-            pen = BoundsPen(None)
-            Outline(contour).draw(pen)
-            if pen.bounds and predicate(pen.bounds):
-                kept.extend(contour)
-        return Outline(kept)
 
 
 class _CubicContours(BasePen):

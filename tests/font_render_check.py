@@ -32,7 +32,7 @@ def fail_skip(message):
 
 
 try:
-    from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont, ImageOps, features
+    from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont, features
 except ImportError:
     fail_skip("python3-pil is not installed")
 try:
@@ -214,10 +214,10 @@ def check_ocr(args, renderer, workdir):
         if words_n:
             print("OCR, %s style: %d of %d words read back from KAVIRON.TTF, %d from the source font"
                   % (name, ours, words_n, source))
-    print("OCR: glyph bytes read back in some word: %d; never read from either font: %s"
-          % (len(covered - {b for b in range(0x80)}),
-             " ".join("%02X" % b for b in sorted(set(b for w in words if w[0] != probes.STYLES["old"]
-                                                       for b in data[w] if b >= 0x80) - readable - covered))))
+    used = {b for w in words if w[0] != probes.STYLES["old"] for b in data[w] if b >= 0x80}
+    print("OCR: %d of the %d glyph bytes in the words read back in some word; never read "
+          "from either font: %s" % (len(covered & used), len(used),
+                                    " ".join("%02X" % b for b in sorted(used - readable - covered))))
     return failures, list(zip(words, glyph_images, source_images, read_glyph))
 
 
@@ -400,7 +400,8 @@ def comparison_image(results, font_path, path):
         draw.text((x + SIZE // 2 + draw.textlength(label, font=latin), y + cell_h), read,
                   font=tamil, fill=0 if ok else 160)
     sheet = sheet.resize((sheet.width // 2, sheet.height // 2), Image.LANCZOS)
-    ImageOps.posterize(sheet, 3).save(path, optimize=True)
+    # Eight greys, white kept white: a small file that still reads well.
+    sheet.point(lambda v: 255 - (255 - v) // 32 * 32).save(path, optimize=True)
 
 
 def main():
