@@ -9,3 +9,8 @@ add_test(NAME font_render_check
           --words ${CMAKE_CURRENT_SOURCE_DIR}/data/font_words.tsv
           --image ${CMAKE_CURRENT_BINARY_DIR}/render-check.png)
 set_tests_properties(font_render_check PROPERTIES SKIP_RETURN_CODE 77 LABELS font)
+
+# The committed font and its check values match a fresh, reproducible build.
+add_test(NAME font_build_check
+  COMMAND ${KAVIRON_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/font_build_check.py)
+set_tests_properties(font_build_check PROPERTIES SKIP_RETURN_CODE 77 LABELS font)
