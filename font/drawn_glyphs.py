@@ -43,8 +43,8 @@ def ai_sign_old(src):
 
 def uu_tail_ma(src):
     # For mu, ru and zhu the uu turns the hook on the left into a closed loop.
-    # The loop is drawn back over the u syllable, at the place it has in mu
-    # and zhu, which share their width; ru is a little narrower.
+    # The loop is drawn back over the u syllable, at the place it has in mu;
+    # zhu has the same width, and ru is widened to it in the glyph table.
     _, u, u_adv = src.shape("மு")
     _, uu, _ = src.shape("மூ")
     loop_area = polygon([(0, 250), (0, 700), (420, 700), (420, 250)])

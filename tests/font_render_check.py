@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Render check of KAVIRON.TTF against the font its outlines come from.
 
-1. OCR: words in romanized Tamil are converted by the program to glyph-font
+1. Tables: each glyph byte is mapped under both of its code points, in
+   Unicode subtables only, and the font is named KAVIRON.
+2. OCR: words in romanized Tamil are converted by the program to glyph-font
    bytes, drawn with KAVIRON.TTF and read back with Tesseract; the result
    must be the Unicode spelling of each word wherever Tesseract can read the
    same word drawn in the source font.
-2. Pixels: every consonant with every vowel sign and the pulli, the vowels
+3. Pixels: every consonant with every vowel sign and the pulli, the vowels
    and the signs are converted the same way, drawn glyph by glyph, and
    compared with the source font's shaped drawing of the Unicode syllable,
    which OCR would not catch (a wrong i shape, a pulli of the wrong width).
