@@ -142,7 +142,7 @@ def build(out_path):
     }, mac=False)
     fb.setupOS2(sTypoAscender=870, sTypoDescender=-370, sTypoLineGap=0,
                 usWinAscent=y_max, usWinDescent=-y_min,
-                fsType=0, achVendID="NONE",
+                fsType=0, fsSelection=0x40, achVendID="NONE",  # installable; Regular
                 ulCodePageRange1=1,  # Latin 1: Windows offers the font for ANSI text
                 ulUnicodeRange1=0b11)
     fb.setupPost()
