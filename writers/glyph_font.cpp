@@ -217,7 +217,7 @@ Progress write_glyph_font(GlyphFontState& state, ByteSpan in, MutableByteSpan ou
             ++i;
             continue;
         }
-        if (x <= OLD_NAA) {
+        if (x >= FIRST_DIGIT && x <= OLD_NAA) {
             w.put(SIGN_GLYPHS[x - FIRST_DIGIT]);
             ++i;
             continue;
