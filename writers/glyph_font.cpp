@@ -230,9 +230,11 @@ Progress write_glyph_font(GlyphFontState& state, ByteSpan in, MutableByteSpan ou
         }
         if (is_consonant(x)) {
             if (i + 1 == in.size() && !last) break;  // its vowel is in the next piece
-            const std::uint8_t next = i + 1 < in.size() ? in[i + 1] : PULLI;
-            if (is_vowel(next) || next == PULLI) {
-                w.syllable(x, next, state.style);
+            if (i + 1 == in.size()) {
+                w.syllable(x, PULLI, state.style);  // the end of the text
+                i += 1;
+            } else if (is_vowel(in[i + 1]) || in[i + 1] == PULLI) {
+                w.syllable(x, in[i + 1], state.style);
                 i += 2;
             } else {
                 // Not a vowel: the consonant stands alone, as at the end of
