@@ -279,7 +279,9 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
         // e + ka + aa is ko, ee + ka + aa is koo, and ku + aa is kuu.
         if (s == 'o') {
             if (f == 0 && !nothing_to_join(o)) {
-                if (o.back() != 'r') {
+                if (o.back() == 'r') {
+                    s = 's';  // the u is taken back below, as for any sign after
+                } else {
                     const std::uint8_t taken = o.take_back();
                     s = taken == 't' ? 'w' : taken == 'u' ? 'x' : 'o';
                 }
