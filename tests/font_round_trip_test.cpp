@@ -4,6 +4,8 @@
 // apart.  Those exceptions are listed in one table, each with its reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,15 @@
 #include "readers/font_encoding.h"
 #include "writers/cdac.h"
 #include "writers/glyph_font.h"
+// The Mylai and typewriter re-encoders join the round trip once they are built.
+#if __has_include("writers/mylai.h")
+#include "writers/mylai.h"
+#define KAVIRON_ROUND_TRIP_MYLAI 1
+#endif
+#if __has_include("writers/typewriter.h")
+#include "writers/typewriter.h"
+#define KAVIRON_ROUND_TRIP_TYPEWRITER 1
+#endif
 
 namespace kaviron {
 namespace {
@@ -31,6 +42,12 @@ struct Route {
 const Route ROUTES[] = {
     {"glyph font", FMT_GLYPH, nullptr},
     {"C-DAC", FMT_CDAC, reencode_cdac},
+#ifdef KAVIRON_ROUND_TRIP_MYLAI
+    {"Mylai", FMT_MYLAI, reencode_mylai},
+#endif
+#ifdef KAVIRON_ROUND_TRIP_TYPEWRITER
+    {"typewriter", FMT_TYPEWRITER, reencode_typewriter},
+#endif
 };
 
 std::string run(std::string_view in, auto convert, std::size_t room) {
@@ -63,6 +80,8 @@ constexpr int ALL_STYLES = MODERN | OLD | PROPOSED;
 
 // One row stands for several units: in `code` a '|' separates units and a
 // '?' stands for every vowel code and the pulli, carried into `read_back`.
+// A `read_back` of PASSED means that the glyph-font bytes come back
+// unchanged, as plain bytes.
 struct Exception {
     FormatCode format;
     int styles;
@@ -72,6 +91,7 @@ struct Exception {
 };
 
 const char* const GLYPH_CODES_ONLY = "Y|Z|a|b|c|d|e|f|g|h|i|j|k|l|m";
+const char* const PASSED = nullptr;
 
 // What the encodings force.  Any other difference is a fault.
 const Exception EXCEPTIONS[] = {
@@ -114,6 +134,49 @@ const Exception EXCEPTIONS[] = {
     {FMT_CDAC, ALL_STYLES, "\xAB|\xAC|\xAD", ".", "C-DAC has no month, year or as-above sign; each is written as a full stop"},
     {FMT_CDAC, ALL_STYLES, "\xAE", "x", "the Om sign is written as 0x4B, which C-DAC reads as the vowel oo"},
     {FMT_CDAC, ALL_STYLES, "\xAF", "\xAFz", "C-DAC's sri byte reads as sri with a pulli"},
+
+    // Mylai.
+    {FMT_MYLAI, ALL_STYLES, "Dr", "Hr", "Mylai writes nyu and dental nu with one byte, 0x57, which reads as nu"},
+    {FMT_MYLAI, ALL_STYLES, "Ds", "Hs", "Mylai writes nyuu as nyu and a tail; nyu reads as nu"},
+    {FMT_MYLAI, ALL_STYLES, "Y|Z|a|b|c|d|e|f|g|h|i|j|k|l|m|\xA3|\xA4|\xA6|\xA9|\xAA|\xAE", PASSED,
+     "Mylai has no glyph for these; their glyph-font bytes from 0x80 up pass unchanged"},
+    {FMT_MYLAI, ALL_STYLES, "\xA0", "0", "digit zero is the ASCII zero"},
+    {FMT_MYLAI, ALL_STYLES, "\xA1", "An", "digit one shares the glyph of ka"},
+    {FMT_MYLAI, ALL_STYLES, "\xA2", "r", "digit two shares the glyph of the vowel u"},
+    {FMT_MYLAI, ALL_STYLES, "\xA5", "Lr", "digit five shares the glyph of ru"},
+    {FMT_MYLAI, ALL_STYLES, "\xA7", "t", "digit seven shares the glyph of the vowel e"},
+    {FMT_MYLAI, ALL_STYLES, "\xA8", "n", "digit eight shares the glyph of the vowel a"},
+    {FMT_MYLAI, ALL_STYLES, "\xAB|\xAC|\xAD", ".", "Mylai has no month, year or as-above sign; each is written as a full stop"},
+    {FMT_MYLAI, ALL_STYLES, "\xB0", "Fo", "the old nnaa ligature reads as the syllable nnaa"},
+    {FMT_MYLAI, ALL_STYLES, "\xB1", "Ro", "the old rraa ligature is written 0x24 0x61, and Mylai reads 0x24 as alveolar naa"},
+    {FMT_MYLAI, ALL_STYLES, "\xB2", "Rn", "the old naa ligature is written 0x5B with no aa sign, and 0x5B is alveolar na"},
+    {FMT_MYLAI, OLD, "Qo|Qx", "Ro", "the old rraa ligature is written 0x24 0x61, and Mylai reads 0x24 as alveolar naa"},
+    {FMT_MYLAI, OLD, "Ro", "Rn", "the old naa ligature is written 0x5B with no aa sign, and 0x5B is alveolar na"},
+    {FMT_MYLAI, OLD, "Rx", "Ru", "the old naa ligature is written 0x5B with no aa sign, and 0x5B is alveolar na"},
+
+    // Typewriter.
+    {FMT_TYPEWRITER, ALL_STYLES, "S?", "U?", "the typewriter has no sha; it is written as sa"},
+    {FMT_TYPEWRITER, ALL_STYLES, "X?", "T?", "the typewriter has no ksha; it is written as ssa"},
+    {FMT_TYPEWRITER, ALL_STYLES, "Br|Dr", "Hr", "ngu, nyu and dental nu are one typewriter byte, 0x45, which reads as nu"},
+    {FMT_TYPEWRITER, ALL_STYLES, "Ds", "Hs", "nyuu is written as nyu and a tail; nyu reads as nu"},
+    {FMT_TYPEWRITER, PROPOSED, "Bs", "Hs", "proposed nguu is ngu and the aa sign; ngu reads as nu"},
+    {FMT_TYPEWRITER, ALL_STYLES, "v", "w", "the independent ai is written 0x78, which the typewriter chart reads as o"},
+    {FMT_TYPEWRITER, ALL_STYLES, "w", "v", "the independent o is written 0x49, which the typewriter chart reads as ai"},
+    {FMT_TYPEWRITER, ALL_STYLES, "y", "vPn", "the independent o of au reads as ai, and ai takes no au mark"},
+    {FMT_TYPEWRITER, ALL_STYLES, "Y|Z|a|b|c|d|e|f|g|h|i|j|k|l|m|\xA3|\xA4|\xA6|\xA9|\xAA", PASSED,
+     "the typewriter has no glyph for these; their glyph-font bytes from 0x80 up pass unchanged"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xA0", "0", "digit zero is the ASCII zero"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xA1", "An", "digit one shares the glyph of ka"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xA2", "r", "digit two shares the glyph of the vowel u"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xA5", "Lr", "digit five shares the glyph of ru"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xA7", "t", "digit seven shares the glyph of the vowel e"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xA8", "n", "digit eight shares the glyph of the vowel a"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xAB|\xAC|\xAD", ".",
+     "the typewriter has no month, year or as-above sign; each is written as a full stop"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xAE", "x", "the Om sign is written as 0x58, which reads as the vowel oo"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xB0", "Fo", "the old ligature reads as the syllable nnaa"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xB1", "Qo", "the old ligature reads as the syllable rraa"},
+    {FMT_TYPEWRITER, ALL_STYLES, "\xB2", "Ro", "the old ligature reads as the syllable alveolar naa"},
 };
 
 // The read-back that the table gives for a unit, if any, and which row.
@@ -127,8 +190,13 @@ const Exception* exception_for(FormatCode format, StyleOption style, const std::
             const bool any_vowel = code.size() == 2 && code[1] == '?' && unit.size() == 2 &&
                                    (is_vowel(static_cast<LetterCode>(unit[1])) || unit[1] == PULLI);
             if (code == unit || (any_vowel && code[0] == unit[0])) {
-                read_back = e.read_back;
-                if (any_vowel) read_back[1] = unit[1];
+                if (e.read_back == PASSED) {
+                    read_back = run(unit, [&](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, style); },
+                                    write_glyph_font_max_output(unit.size()));
+                } else {
+                    read_back = e.read_back;
+                    if (any_vowel) read_back[1] = unit[1];
+                }
                 return &e;
             }
             if (bar == std::string_view::npos) break;
@@ -153,6 +221,9 @@ TEST(FontRoundTrip, EverySyllableLetterDigitAndSign) {
         }
     }
     for (const Exception& e : EXCEPTIONS) {
+        const bool route_runs = std::any_of(std::begin(ROUTES), std::end(ROUTES),
+                                            [&](const Route& r) { return r.format == e.format; });
+        if (!route_runs) continue;
         EXPECT_TRUE(used.count(&e)) << "exception no longer needed: «" << e.code << "» (" << e.reason << ")";
     }
 }
