@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -241,6 +242,35 @@ TEST(FontRoundTrip, UnitsInRunningText) {
             }
             EXPECT_EQ(to_hex(round_trip(route, style, text)), to_hex(text)) << route.name << ", style " << style;
         }
+    }
+}
+
+// Glyph-font text that the writer made reads back as letter code that the
+// writer turns into the same glyph-font text, whatever the mix of syllables,
+// independent letters, digits, Latin passages and plain bytes: the cases
+// where the letter code differs (digits that share a glyph, e and lla read
+// as au) draw the same glyphs.
+TEST(FontRoundTrip, GlyphTextSurvivesReadingAndWriting) {
+    std::vector<std::string> pieces = all_units();
+    // The old ligature codes read back as syllables that only the old style
+    // draws as ligatures.
+    std::erase_if(pieces, [](const std::string& p) { return p.size() == 1 && p[0] >= '\xB0' && p[0] <= '\xB2'; });
+    for (const char* extra : {"A", "P", "Pn", "z", " ", " ", ", ", "\n", "12", "\xB4Hi there\xB3", "\xB4OK\xB3 "})
+        pieces.push_back(extra);
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        const auto style = static_cast<StyleOption>(round % 3);
+        std::string code;
+        for (int k = static_cast<int>(rng() % 12); k >= 0; --k) code += pieces[rng() % pieces.size()];
+        const auto write = [&](std::string_view letters) {
+            return run(letters, [&](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, style); },
+                       write_glyph_font_max_output(letters.size()));
+        };
+        const std::string text = write(code);
+        const std::string read = run(text, [](ByteSpan i, MutableByteSpan o) { return read_font_encoding(i, o, FMT_GLYPH); },
+                                     read_font_encoding_max_output(text.size()));
+        EXPECT_EQ(to_hex(write(read)), to_hex(text)) << "style " << style << ", letter code «" << code << "» read as «"
+                                                     << read << "»";
     }
 }
 
