@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converter_testing.h"
+#include "core/stream.h"
 #include "core/formats.h"
 #include "core/letter_code.h"
 #include "readers/font_encoding.h"
@@ -271,6 +272,44 @@ TEST(FontRoundTrip, GlyphTextSurvivesReadingAndWriting) {
                                      read_font_encoding_max_output(text.size()));
         EXPECT_EQ(to_hex(write(read)), to_hex(text)) << "style " << style << ", letter code «" << code << "» read as «"
                                                      << read << "»";
+    }
+}
+
+// The reader and the writer streamed through one chain, fed in small
+// pieces, give what the one-call forms give.
+TEST(FontRoundTrip, ReaderAndWriterStreamInAChain) {
+    std::mt19937 rng(23);
+    std::vector<std::string> pieces = all_units();
+    pieces.push_back("\xB4Latin words, here\xB3 ");
+    std::string code;
+    while (code.size() < 20000) code += pieces[rng() % pieces.size()] + (rng() % 3 == 0 ? " " : "");
+    for (StyleOption style : {STYLE_MODERN, STYLE_OLD, STYLE_PROPOSED}) {
+        const std::string text = run(code, [&](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, style); },
+                                     write_glyph_font_max_output(code.size()));
+        const std::string letters = run(
+            text, [](ByteSpan i, MutableByteSpan o) { return read_font_encoding(i, o, FMT_GLYPH); },
+            read_font_encoding_max_output(text.size()));
+        const std::string expected = run(
+            letters, [&](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, style); },
+            write_glyph_font_max_output(letters.size()));
+
+        std::vector<std::unique_ptr<Stage>> stages;
+        FontEncodingState reader;
+        reader.format = FMT_GLYPH;
+        GlyphFontState writer;
+        writer.style = style;
+        stages.push_back(make_stage<FontEncodingState, read_font_encoding, finish>(reader));
+        stages.push_back(make_stage<GlyphFontState, write_glyph_font, finish>(writer));
+        std::string streamed;
+        Chain chain(std::move(stages), [&](ByteSpan b) { streamed.append(b.begin(), b.end()); }, 0);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 97, text.size() - at);
+            chain.push(testing::bytes_of(std::string_view(text).substr(at, n)));
+            at += n;
+        }
+        chain.finish();
+        EXPECT_EQ(streamed.size(), expected.size()) << "style " << style;
+        EXPECT_TRUE(streamed == expected) << "style " << style;
     }
 }
 
