@@ -4,29 +4,20 @@
 // apart.  Those exceptions are listed in one table, each with its reason.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "converter_testing.h"
-#include "core/stream.h"
 #include "core/formats.h"
 #include "core/letter_code.h"
+#include "core/stream.h"
 #include "readers/font_encoding.h"
 #include "writers/cdac.h"
 #include "writers/glyph_font.h"
-// The Mylai and typewriter re-encoders join the round trip once they are built.
-#if __has_include("writers/mylai.h")
 #include "writers/mylai.h"
-#define KAVIRON_ROUND_TRIP_MYLAI 1
-#endif
-#if __has_include("writers/typewriter.h")
 #include "writers/typewriter.h"
-#define KAVIRON_ROUND_TRIP_TYPEWRITER 1
-#endif
 
 namespace kaviron {
 namespace {
@@ -44,12 +35,8 @@ struct Route {
 const Route ROUTES[] = {
     {"glyph font", FMT_GLYPH, nullptr},
     {"C-DAC", FMT_CDAC, reencode_cdac},
-#ifdef KAVIRON_ROUND_TRIP_MYLAI
     {"Mylai", FMT_MYLAI, reencode_mylai},
-#endif
-#ifdef KAVIRON_ROUND_TRIP_TYPEWRITER
     {"typewriter", FMT_TYPEWRITER, reencode_typewriter},
-#endif
 };
 
 std::string run(std::string_view in, auto convert, std::size_t room) {
@@ -223,9 +210,6 @@ TEST(FontRoundTrip, EverySyllableLetterDigitAndSign) {
         }
     }
     for (const Exception& e : EXCEPTIONS) {
-        const bool route_runs = std::any_of(std::begin(ROUTES), std::end(ROUTES),
-                                            [&](const Route& r) { return r.format == e.format; });
-        if (!route_runs) continue;
         EXPECT_TRUE(used.count(&e)) << "exception no longer needed: «" << e.code << "» (" << e.reason << ")";
     }
 }
