@@ -25,7 +25,7 @@
 // or a command it is copied like any other byte.
 #include "readers/romanized.h"
 
-#include <cstring>
+#include <algorithm>
 #include <iterator>
 
 #include "core/letter_code.h"
@@ -110,32 +110,7 @@ inline constexpr const char* ROMANIZED_TOKENS[] = {
 };
 static_assert(std::size(ROMANIZED_TOKENS) == TOKEN_ENTRIES);
 
-// The codes each expansion stands for, from 0xC0 on.
-inline constexpr const char* EXPANSIONS[] = {
-    /* 0xC0 */ "tKz", "pKw", "pKr", "pKn", "pKw", "pKr", "rNn", "rNt",
-    /* 0xC8 */ "rKp", "rNw", "zI", "RzQ", "BzA", "DzC", "DzW", "BzB",
-    /* 0xD0 */ "HzG", "FzE", "GzG", "QzQ", "LzAzA", "LzCzC", "LzEzE", "LzGzG",
-    /* 0xD8 */ "LzIzI", "ApQoR", "ApQoP", "ApQoL", "ApQnGr", "ApQuR", "ApQoK",
-};
-static_assert(std::size(EXPANSIONS) == EXPANSION_ENTRIES);
-
-struct Expansion {
-    std::uint8_t size = 0;
-    std::array<std::uint8_t, MAX_EXPANSION_SIZE> codes{};
-};
-
-consteval std::array<Expansion, EXPANSION_ENTRIES> compile_expansions(ExpansionStrings entries) {
-    if (!expansion_table_fault(entries).empty()) malformed_table(expansion_table_fault(entries));
-    std::array<Expansion, EXPANSION_ENTRIES> out{};
-    for (std::size_t e = 0; e < EXPANSION_ENTRIES; ++e) {
-        out[e].size = static_cast<std::uint8_t>(length_of(entries[e]));
-        for (std::size_t k = 0; k < out[e].size; ++k) out[e].codes[k] = static_cast<std::uint8_t>(entries[e][k]);
-    }
-    return out;
-}
-
 constexpr TokenTable ROMANIZED_TABLE = compile_tokens(ROMANIZED_TOKENS);
-constexpr std::array<Expansion, EXPANSION_ENTRIES> EXPANSION_CODES = compile_expansions(EXPANSIONS);
 
 constexpr std::size_t HELD = RomanizedState::HELD;
 static_assert(HELD >= 5, "the cluster cap reads the code four places before the new pulli");
@@ -143,32 +118,57 @@ static_assert(HELD >= 5, "the cluster cap reads the code four places before the 
 // escape's three codes.
 constexpr std::size_t MOST_PER_TOKEN = 1 + MAX_EXPANSION_SIZE;
 
-// Codes that close a consonant themselves: the vowels, the pulli and the
-// glyph codes 'l' and 'm'.
-constexpr bool in_vowel_class(std::uint8_t c) noexcept { return c >= 'l' && c <= 'z'; }
-
 struct Token {
-    std::uint8_t code;
-    std::size_t size;  // 0: the bytes left may still begin a longer token
+    std::uint16_t action;
+    std::size_t size;  // 0: the bytes in hand may still begin a longer token
 };
 
-// The token at p[0], with `left` bytes of text in hand.  The first
-// alternative that matches is the longest; one that the bytes in hand only
-// begin is undecided, and unless the text ends there it must wait.
-inline Token match(const TokenTable& table, const ByteRule& rule, const std::uint8_t* p, std::size_t left,
-                   bool last) noexcept {
-    if (left < 2) return {rule.code, last ? std::size_t{1} : 0};
-    if (!table.may_follow(rule, p[1])) return {rule.code, 1};
-    const Alternative* alt = &table.alternatives[rule.first];
-    for (const Alternative* end = alt + rule.count; alt != end; ++alt) {
-        if (alt->text[1] != p[1]) continue;
-        if (alt->size <= left) {
-            if (std::memcmp(p + 2, alt->text.data() + 2, alt->size - 2u) == 0) return {alt->code, alt->size};
-        } else if (!last && std::memcmp(p + 2, alt->text.data() + 2, left - 2) == 0) {
-            return {rule.code, 0};
+// A group's alternatives against the text, `left` bytes of it in hand.  The
+// first that matches is the longest; one that the bytes in hand only begin
+// is undecided, and unless the text ends there reading must wait for more.
+Token match_group(const TokenTable& table, const Group& group, const std::uint8_t* p, std::size_t left,
+                  bool last) noexcept {
+    for (std::size_t a = group.first; a < group.first + group.count; ++a) {
+        const Alternative& alt = table.alternatives[a];
+        std::size_t k = 2, size = alt.size;
+        while (k < size && k < left && p[k] == alt.text[k]) ++k;
+        if (k == size) return {alt.action, size};
+        if (k == left && !last) return {0, 0};
+    }
+    return {p[0], 1};
+}
+
+// The token at p[0], with `left` (at least one) bytes of text in hand.
+inline Token find_token(const TokenTable& table, const std::uint8_t* p, std::size_t left, bool last) noexcept {
+    const std::uint8_t byte = p[0];
+    if (left < 2) return {byte, table.row[byte] != 0 && !last ? std::size_t{0} : 1};
+    const std::uint16_t v = table.pairs[table.row[byte]][p[1]];
+    if (v >= GROUP) [[unlikely]] {
+        const Group& group = table.groups[v - GROUP];
+        // Most often the third byte already rules out every longer alternative.
+        if (left >= 3 && (p[2] >= 0x80 || ((group.thirds[p[2] >> 6] >> (p[2] & 63)) & 1) == 0)) {
+            if (group.pair == 0) return {byte, 1};
+            return {static_cast<std::uint16_t>(group.pair - 1), 2};
+        }
+        return match_group(table, group, p, left, last);
+    }
+    if (v == 0) return {byte, 1};
+    return {static_cast<std::uint16_t>(v - 1), 2};
+}
+
+// Writes a token's codes, with the pulli due before them.
+inline void write_action(OutputCursor<HELD>& o, const Action& action, bool pulli_due) noexcept {
+    if (pulli_due) {
+        o.put(PULLI);
+        // Two pullis already in this cluster: the new consonant takes the
+        // place of the one before it.
+        if (o.window() >= 5 && o.back(2) == PULLI && o.back(4) == PULLI) {
+            o.take_back();
+            o.take_back();
         }
     }
-    return {rule.code, 1};
+    o.put(action.codes[0]);
+    for (std::size_t k = 1; k < action.count; ++k) o.put(action.codes[k]);
 }
 
 }  // namespace
@@ -177,31 +177,42 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
                           bool last) noexcept {
     OutputCursor<HELD> o(state.held, out);
     bool tamil = state.tamil_mode, command = state.in_command;
-    bool pending = state.pending_pulli, after_letter = state.after_letter;
+    // What the last code leaves behind: LETTER (no word starts here) and PENDING.
+    unsigned carry = (state.after_letter ? LETTER : 0u) | (state.pending_pulli ? PENDING : 0u);
     const std::uint8_t* p = in.data();
     const std::size_t n = in.size();
     std::size_t i = 0;
-    while (i < n && o.room() >= MOST_PER_TOKEN) {
+    while (true) {
+        // Tamil text with any token whole in hand: no look-ahead to weigh,
+        // no mode to change.
+        if (tamil && !command && n - i > MAX_TOKEN_SIZE) {
+            // Each token reads a byte or more and writes MOST_PER_TOKEN codes
+            // at most, so up to `stop` the room needs no checking.
+            const std::size_t stop = std::min(n - MAX_TOKEN_SIZE, i + o.room() / MOST_PER_TOKEN);
+            while (i < stop) {
+                const Token token = find_token(table, p + i, MAX_TOKEN_SIZE, true);
+                const std::array<Action, 2>& forms = table.actions[token.action];
+                const unsigned flags = forms[0].flags;
+                if ((flags & SPECIAL) != 0) break;
+                write_action(o, forms[carry & LETTER], (carry & PENDING) != 0 && (flags & CLOSES) == 0);
+                carry = flags & (LETTER | PENDING);
+                i += token.size;
+            }
+        }
+        if (i == n || o.room() < MOST_PER_TOKEN) break;
+
+        // Any one token, in any mode.
         const std::uint8_t byte = p[i];
-        const ByteRule& rule = table.rules[byte];
-        Token token{rule.code, 1};
-        if (rule.count != 0) {
-            token = match(table, rule, p + i, n - i, last);
-            if (token.size == 0) break;
-        }
-        std::uint8_t code = token.code;
-        const Expansion* expansion = nullptr;
-        if (code >= FIRST_EXPANSION && byte <= LAST_TOKEN_BYTE) {
-            expansion = &EXPANSION_CODES[code - FIRST_EXPANSION];
-            code = expansion->codes[0];
-        }
-        if (byte < FIRST_TOKEN_BYTE || byte > LAST_TOKEN_BYTE) after_letter = false;
+        const Token token = find_token(table, p + i, n - i, last);
+        if (token.size == 0) break;
+        const std::array<Action, 2>& forms = table.actions[token.action];
+        const unsigned flags = forms[0].flags;
+        const std::uint8_t code = forms[0].codes[0];
+        if (byte < FIRST_TOKEN_BYTE || byte > LAST_TOKEN_BYTE) carry &= ~unsigned{LETTER};
         if (code == TAMIL_ON) {
             tamil = true;
-            pending = false;
-            after_letter = false;
+            carry = 0;
         }
-
         // Roman passages and unrecognised commands are copied byte by byte;
         // only the mode and command codes found there still count.
         if (!tamil || command) {
@@ -209,57 +220,41 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
             if (command && code < FIRST_CONSONANT) command = false;
             if (code == BACKSLASH) command = true;
             if (code == ROMAN_ON) {
-                pending = false;
+                carry &= ~unsigned{PENDING};
                 tamil = false;
             }
             ++i;
             continue;
         }
-
-        if (byte == CMD_RM) {
+        if ((flags & SPECIAL) != 0 && byte == CMD_RM) {
             std::uint8_t escaped = CMD_RM;
+            std::size_t size = 1;
             if (n - i >= 2) {
                 escaped = p[i + 1];
-                token.size = 2;
+                size = 2;
             } else if (!last) {
                 break;  // the byte it escapes is still to come
             }
-            if (pending) o.put(PULLI);
+            if ((carry & PENDING) != 0) o.put(PULLI);
             o.put(ROMAN_ON);
             o.put(escaped);
             o.put(TAMIL_ON);
-            pending = false;
-            after_letter = false;
-            i += token.size;
+            carry = 0;
+            i += size;
             continue;
         }
-
-        // A word-initial "n" is the dental na; "N..." keeps its own na.
-        if (!after_letter && code == 'R' && byte != 'N') code = 'H';
-        if (pending && !in_vowel_class(code)) {
-            o.put(PULLI);
-            // Two pullis already in this cluster: the new consonant takes
-            // the place of the one before it.
-            if (o.window() >= 5 && o.back(2) == PULLI && o.back(4) == PULLI) {
-                o.take_back();
-                o.take_back();
-            }
-        }
-        o.put(code);
-        if (expansion != nullptr) {
-            for (std::size_t k = 1; k < expansion->size; ++k) o.put(expansion->codes[k]);
-            code = expansion->codes[expansion->size - 1];
-        }
-        after_letter = is_letter(code) != 0;
-        pending = after_letter && code < 'm';
-        if (code == BACKSLASH) command = true;
-        if (code == ROMAN_ON) tamil = false;
+        const Action& action = forms[carry & LETTER];
+        write_action(o, action, (carry & PENDING) != 0 && (flags & CLOSES) == 0);
+        carry = flags & (LETTER | PENDING);
+        const std::uint8_t end = action.codes[action.count - 1];
+        if (end == BACKSLASH) command = true;
+        if (end == ROMAN_ON) tamil = false;
         i += token.size;
     }
     state.tamil_mode = tamil;
     state.in_command = command;
-    state.pending_pulli = pending;
-    state.after_letter = after_letter;
+    state.pending_pulli = (carry & PENDING) != 0;
+    state.after_letter = (carry & LETTER) != 0;
     return {i, o.hold()};
 }
 
