@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 #include "converter_testing.h"
@@ -11,10 +13,14 @@ namespace {
 
 using testing::to_hex;
 
+// The text is copied into a buffer of its exact size, so that a sanitizer
+// catches any look at a byte past its end.
 template <class Read>
 std::string read_with(Read reader, std::string_view text) {
+    auto exact = std::make_unique<std::uint8_t[]>(text.size());
+    std::copy(text.begin(), text.end(), exact.get());
     std::string out(read_university_max_output(text.size()), '\0');
-    std::size_t n = reader(testing::bytes_of(text),
+    std::size_t n = reader(ByteSpan(exact.get(), text.size()),
                            MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
     out.resize(n);
     return out;
