@@ -9,12 +9,13 @@
 // of codes in the expansion table.
 //
 // The string form is what people read and edit.  A compile-time walk checks
-// it and compiles it into a per-byte dispatch table, so a typo breaks the
-// build and reading never scans a comma.
+// it and compiles it into a dispatch table by first and second byte, with
+// each token's codes spelt out in advance, so a typo breaks the build and
+// reading never scans a comma.
 #include <array>
-#include <iterator>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
