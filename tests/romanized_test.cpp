@@ -7,6 +7,7 @@
 #include "converter_testing.h"
 #include "readers/romanized.h"
 #include "readers/romanized_tokens.h"
+#include "writers/glyph_font.h"
 
 namespace kaviron {
 namespace {
@@ -158,6 +159,16 @@ TEST(ReadRomanized, RomanEscape) {
         {"copied in a command", "\\foo\xB5x ka", "\\foo\xB5x An"},
     };
     check(cases, std::size(cases));
+}
+
+// The whole way from a romanized word to the font's bytes.
+TEST(ReadRomanized, FeedsTheGlyphFontWriter) {
+    std::string codes = read("vaNakkam");
+    std::string glyphs(write_glyph_font_max_output(codes.size()), '\0');
+    std::size_t n = write_glyph_font(testing::bytes_of(codes),
+                                     MutableByteSpan(reinterpret_cast<std::uint8_t*>(glyphs.data()), glyphs.size()),
+                                     STYLE_MODERN);
+    EXPECT_EQ(to_hex(glyphs.substr(0, n)), "AE A6 A1 DC A1 AA DB");
 }
 
 TEST(ReadRomanized, NeverReadsPastTheLength) {
