@@ -14,7 +14,8 @@
 // The last few codes stay held, because the cluster cap may take back the
 // consonant written before a pulli.  A piece may end inside a token
 // ("@piLLaiyaar" is eleven bytes), so up to ten bytes that could still grow
-// into a longer token are left unread until more text comes.
+// into a longer token are left unread until more text comes.  A call stops
+// when the room left could not take one more token's codes (seven at most).
 //
 // The source byte 0xB5 is a one-character roman escape: it and the byte
 // after it become 0xB4, that byte, 0xB3, so a byte that would otherwise be
