@@ -211,6 +211,20 @@ TEST(ReadRomanized, AnySplitGivesTheWholeOutput) {
     }
 }
 
+// Any bytes at all, half of them from the ones that switch modes, open
+// commands or escape, so that every state meets every byte.
+TEST(ReadRomanized, AnyBytesSplitAnywhereGiveTheWholeOutput) {
+    const std::uint8_t lively[] = {0xB3, 0xB4, 0xB5, '\\', '@', 'n', 'k', 'r', 'a', ' ', 'z', 'N'};
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        std::string text(1 + rng() % 30, '\0');
+        for (char& c : text) c = static_cast<char>(rng() % 2 ? lively[rng() % std::size(lively)] : rng() % 256);
+        std::string whole = read(text);
+        EXPECT_LE(whole.size(), read_romanized_max_output(text.size()));
+        EXPECT_EQ(testing::first_split_difference(RomanizedState{}, text, convert, end), "") << to_hex(text);
+    }
+}
+
 TEST(ReadRomanized, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::mt19937 rng(5);
     for (int round = 0; round < 20; ++round) {
