@@ -4,6 +4,7 @@
 
 #include "converter_testing.h"
 #include "letter_code_samples.h"
+#include "romanized_writer_reference.h"
 #include "writers/madurai.h"
 
 namespace kaviron {
@@ -83,6 +84,19 @@ TEST(WriteMadurai, PulliSignsModesAndCommands) {
         {"plain bytes", std::string_view("\0\x80\xFF", 3), std::string_view("\0\x80\xFF", 3)},
     };
     check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteMadurai, MatchesThePlainReference) {
+    std::mt19937 rng(24);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = testing::random_writer_input(rng, rng() % 12);
+        // Now and then any byte at all, letters most often.
+        for (std::size_t k = rng() % 4; k > 0; --k) {
+            std::uint8_t b = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : 'A' + rng() % 58);
+            text.insert(rng() % (text.size() + 1), 1, static_cast<char>(b));
+        }
+        EXPECT_EQ(madurai(text), testing::reference_romanized(text, false)) << to_hex(text);
+    }
 }
 
 auto convert = [](MaduraiState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_madurai(s, i, o, l); };

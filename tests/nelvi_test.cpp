@@ -4,6 +4,7 @@
 
 #include "converter_testing.h"
 #include "letter_code_samples.h"
+#include "romanized_writer_reference.h"
 #include "writers/nelvi.h"
 
 namespace kaviron {
@@ -71,6 +72,7 @@ TEST(WriteNelvi, CaAndNasals) {
         {"a nasal leaves the next stop soft", "FA", "Ng"},
         {"dental na at the start", "Hn", "na"},
         {"dental na inside a word", "AnHn", "kanNa"},
+        {"nasal with pulli at the end", "AnBz", "kaNG"},
     };
     check(std::begin(cases), std::end(cases));
 }
@@ -85,6 +87,7 @@ TEST(WriteNelvi, AlveolarNaByPosition) {
         {"after a blank", "An Rn", "ka Nna"},
         {"before ca and tta", "AnRzCnAnRzEn", "kan_sagan_da"},
         {"before ta", "AnRzGn", "kan_dha"},
+        {"with pulli at the end", "AnRz", "kan"},
     };
     check(std::begin(cases), std::end(cases));
 }
@@ -154,6 +157,19 @@ TEST(WriteNelvi, SignsAndPlainBytes) {
         {"vowels", "nopqrstuvwxy", "aaaieeuooeEaioOow"},
     };
     check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteNelvi, MatchesThePlainReference) {
+    std::mt19937 rng(14);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = testing::random_writer_input(rng, rng() % 12);
+        // Now and then any byte at all, letters most often.
+        for (std::size_t k = rng() % 4; k > 0; --k) {
+            std::uint8_t b = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : 'A' + rng() % 58);
+            text.insert(rng() % (text.size() + 1), 1, static_cast<char>(b));
+        }
+        EXPECT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
+    }
 }
 
 auto convert = [](NelviState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_nelvi(s, i, o, l); };

@@ -15,12 +15,12 @@ inline constexpr romanized::Scheme MADURAI = {
     .tamil_on = "\\bt ",
     .roman_on = "\\et ",
 };
-inline constexpr romanized::Tables MADURAI_TABLES = romanized::build_tables(MADURAI);
+inline constexpr auto MADURAI_TABLES = romanized::build_tables<false>(MADURAI);
 
 }  // namespace
 
 Progress write_madurai(MaduraiState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
-    return romanized::write_romanized<MADURAI_TABLES, false>(state, in, out, last);
+    return romanized::write_romanized<false, MADURAI_TABLES>(state, in, out, last);
 }
 
 std::size_t finish(MaduraiState& state, MutableByteSpan out) noexcept {

@@ -18,12 +18,12 @@ inline constexpr romanized::Scheme NELVI = {
     .tamil_on = "\\tamil ",
     .roman_on = "\\roman ",
 };
-inline constexpr romanized::Tables NELVI_TABLES = romanized::build_tables(NELVI);
+inline constexpr auto NELVI_TABLES = romanized::build_tables<true>(NELVI);
 
 }  // namespace
 
 Progress write_nelvi(NelviState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
-    return romanized::write_romanized<NELVI_TABLES, true>(state, in, out, last);
+    return romanized::write_romanized<true, NELVI_TABLES>(state, in, out, last);
 }
 
 std::size_t finish(NelviState& state, MutableByteSpan out) noexcept {

@@ -103,7 +103,7 @@ inline constexpr OneToken SIGN_TOKENS[] = {
 };
 
 // A backslash, a word of letters, exactly one blank.
-consteval bool is_command_token(std::string_view t) {
+constexpr bool is_command_token(std::string_view t) {
     if (t.size() < 3 || t.front() != '\\' || t.back() != ' ') return false;
     for (char c : t.substr(1, t.size() - 2)) {
         if (!is_letter(static_cast<std::uint8_t>(c))) return false;
@@ -111,7 +111,7 @@ consteval bool is_command_token(std::string_view t) {
     return true;
 }
 
-consteval bool is_printable_token(std::string_view t) {
+constexpr bool is_printable_token(std::string_view t) {
     if (t.size() > ROMANIZED_MAX_TOKEN) return false;
     for (char c : t) {
         if (c < 0x20 || c > 0x7E) return false;
@@ -151,195 +151,273 @@ consteval bool charts_are_well_formed() {
 }
 static_assert(charts_are_well_formed());
 
-// One token, padded, so that writing it is a fixed-size copy of its bytes.
-struct Token {
+// What a code writes and leaves behind, for one combination of the flags
+// and look-ahead that decide it; padded to 16 bytes so that writing it is
+// one fixed-size copy (the bytes past `size` land in room the step owns and
+// are overwritten by the next one).
+struct alignas(16) Entry {
+    std::array<std::uint8_t, 12> token{};
+    std::uint8_t rare = 0;  // a rule the table cannot hold: RARE_* below
+    std::uint8_t pad = 0;
+    std::uint8_t next = 0;  // the flags after this code: HARD_BIT | WORD_START_BIT
     std::uint8_t size = 0;
-    std::array<std::uint8_t, 15> bytes{};
 };
+static_assert(sizeof(Entry) == 16 && ROMANIZED_MAX_TOKEN <= 12);
 
-consteval Token token_of(std::string_view s) {
-    Token t;
-    t.size = static_cast<std::uint8_t>(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) t.bytes[i] = static_cast<std::uint8_t>(s[i]);
-    return t;
-}
+// Writing an entry copies all 16 bytes, so a step needs that much room.
+inline constexpr std::size_t PADDED_STEP = sizeof(Entry);
 
-// What each code does besides writing its token.
-enum CodeFlags : std::uint8_t {
-    PLAIN = 1,         // copied unchanged; a word starts after it
-    TAKES_PULLI = 2,   // 'A'..'R': the pulli after it decides the hard flag
-    PULLI_HARD = 4,    // ka, ca, tta, ta, pa, rra: with the pulli, the next stop is hard
-    KEEPS_HARD = 8,    // leaves the hard flag as it was (otherwise clears it)
-    SETS_HARD = 16,    // plain bytes and signs: the next stop is hard
-    WORD_RULE = 32,    // Nelvi decides its token from the word around it
-    SWITCH = 64,       // the backslash opens a command, 0xB4 leaves Tamil mode
-};
+// The flags sit at their place in an entry's key (below), so the loop
+// uses them without a shift.
+inline constexpr std::uint8_t HARD_BIT = 2, WORD_START_BIT = 4;
+inline constexpr std::uint8_t RARE_COMMAND = 1, RARE_ROMAN = 2, RARE_LLA = 4;
 
 struct Scheme {
-    bool word_rules;           // Nelvi's nasal, alveolar na, word-initial and au rules
+    bool word_rules;            // Nelvi's nasal, alveolar na, word-initial and au rules
     std::string_view tamil_on;  // the token of 0xB3
     std::string_view roman_on;  // the token of 0xB4
 };
 
-// Per code: its flags and its token with the hard flag off and on.
+// The key of a code's entry: the code, then the flags and the look-ahead
+// that can change what it writes.  Madurai needs only the hard flag and the
+// pulli; Nelvi also the start of a word and whether the code after next is
+// a stop that the code's nasal rule names.
+inline constexpr unsigned PULLI_NEXT_BIT = 1;  // then HARD_BIT, WORD_START_BIT, BEFORE_STOP_BIT
+inline constexpr unsigned BEFORE_STOP_BIT = 8;
+constexpr unsigned key_bits(bool word_rules) { return word_rules ? 4 : 2; }
+// The flags a scheme carries: Madurai has no word start.
+constexpr std::uint8_t kept_flags(bool word_rules) { return word_rules ? HARD_BIT | WORD_START_BIT : HARD_BIT; }
+
+template <bool WORD_RULES>
 struct Tables {
-    std::array<std::uint8_t, 256> flags{};
-    std::array<std::array<Token, 256>, 2> tokens{};
+    std::array<Entry, std::size_t{256} << key_bits(WORD_RULES)> entries{};
+    // The flags after a code, by the code and the pulli after it, as
+    // (flags & low byte) | high byte: the entries' `next` in a form that
+    // needs no load after the flags are known, which keeps the loop fast.
+    std::array<std::uint16_t, 512> next_flags{};
+    // The stops after next that change a code: ka for nga, ca for nya, tta
+    // for nna, ta for the dental na, and all four for the alveolar na.
+    // before_stop[code * 8 + stop_class[after next]] is BEFORE_STOP_BIT or 0.
+    std::array<std::uint8_t, 256> stop_class{};
+    std::array<std::uint8_t, 256 * 8> before_stop{};
+    // The rare marks that the next code can make real: lla only before a.
+    std::array<std::uint8_t, 256> rare_before{};
 };
 
-consteval Tables build_tables(const Scheme& scheme) {
-    if (!is_command_token(scheme.tamil_on) || !is_command_token(scheme.roman_on)) throw "bad mode token";
-    Tables t;
-    for (int c = 0; c < 256; ++c) {
-        const auto code = static_cast<LetterCode>(c);
-        if (!is_letter(code) && !is_sign_code(code)) {
-            t.flags[c] = PLAIN | SETS_HARD | (code == BACKSLASH ? SWITCH : 0);
-            t.tokens[0][c] = t.tokens[1][c] = Token{1, {code}};
-        } else if (is_letter(code)) {
-            // Glyph codes write nothing; the charts below fill in the letters.
-            t.flags[c] = KEEPS_HARD;
-        } else {
-            t.flags[c] = SETS_HARD | (code == ROMAN_ON ? SWITCH : 0);
+constexpr Entry entry_of(std::string_view token, std::uint8_t next, std::uint8_t rare) {
+    Entry e;
+    for (std::size_t i = 0; i < token.size(); ++i) e.token[i] = static_cast<std::uint8_t>(token[i]);
+    e.size = static_cast<std::uint8_t>(token.size());
+    e.next = next;
+    e.rare = rare;
+    return e;
+}
+
+constexpr std::string_view chart_token(const OneToken* begin, const OneToken* end, LetterCode c) {
+    for (const OneToken* r = begin; r != end; ++r) {
+        if (r->code == c) return r->token;
+    }
+    return {};
+}
+
+// What one code writes, and the flags after it, by the rules: the pulli
+// look-ahead, the hard or soft form, and for Nelvi the nasal before its
+// stop, the alveolar na by position and the word-initial ca and dental na.
+template <bool WORD_RULES>
+constexpr Entry rule_entry(const Scheme& scheme, LetterCode c, bool hard, bool word_start, bool pulli_next,
+                           bool before_stop) {
+    if (!is_letter(c) && !is_sign_code(c)) {
+        // Copied; the byte after it starts a word with a hard stop.
+        Entry e = entry_of("", kept_flags(WORD_RULES), c == BACKSLASH ? RARE_COMMAND : 0);
+        e.token[0] = c;
+        e.size = 1;
+        return e;
+    }
+    if (is_sign_code(c)) {
+        std::string_view token = c == TAMIL_ON   ? scheme.tamil_on
+                                 : c == ROMAN_ON ? scheme.roman_on
+                                                 : chart_token(std::begin(SIGN_TOKENS), std::end(SIGN_TOKENS), c);
+        return entry_of(token, HARD_BIT, c == ROMAN_ON ? RARE_ROMAN : 0);
+    }
+    const bool nasal = c == 'B' || c == 'D' || c == 'F' || c == 'H';
+    if (pulli_next && c >= 'A' && c <= 'R') {
+        hard = c == 'A' || c == 'C' || c == 'E' || c == 'G' || c == 'I' || c == 'Q';
+    }
+    std::string_view token;
+    if (c >= 'A' && c <= 'J') {
+        token = hard ? TWO_FORM_CONSONANTS[c - 'A'].hard : TWO_FORM_CONSONANTS[c - 'A'].soft;
+    } else if (c <= LAST_CONSONANT) {
+        token = chart_token(std::begin(ONE_FORM_CONSONANTS), std::end(ONE_FORM_CONSONANTS), c);
+    } else {
+        token = chart_token(std::begin(VOWEL_TOKENS), std::end(VOWEL_TOKENS), c);  // glyph codes: nothing
+    }
+    if (c == PULLI && pulli_next) token = "q";
+    bool next_hard = hard && !is_vowel(c);
+    std::uint8_t rare = 0;
+    if (WORD_RULES) {
+        if (nasal) {
+            next_hard = false;
+            if (before_stop) token = "n";
+        }
+        if (c == 'R') token = word_start ? "Nn" : pulli_next && before_stop ? "n_" : "n";
+        if (word_start && c == 'C') token = "s";
+        if (word_start && c == 'H') token = "n";
+        if (c == 'P') rare = RARE_LLA;
+    }
+    return entry_of(token, next_hard ? HARD_BIT : 0, rare);
+}
+
+template <bool WORD_RULES>
+constexpr Tables<WORD_RULES> build_tables(const Scheme& scheme) {
+    if (scheme.word_rules != WORD_RULES || !is_command_token(scheme.tamil_on) || !is_command_token(scheme.roman_on)) {
+        throw "bad scheme";
+    }
+    Tables<WORD_RULES> t;
+    for (std::size_t key = 0; key < t.entries.size(); ++key) {
+        t.entries[key] = rule_entry<WORD_RULES>(
+            scheme, static_cast<LetterCode>(key >> key_bits(WORD_RULES)), (key & HARD_BIT) != 0,
+            (key & WORD_START_BIT) != 0, (key & PULLI_NEXT_BIT) != 0, (key & BEFORE_STOP_BIT) != 0);
+    }
+    for (std::size_t c = 0; c < 256; ++c) {
+        for (unsigned pulli = 0; pulli < 2; ++pulli) {
+            const std::size_t soft_key = (c << key_bits(WORD_RULES)) | pulli;
+            const std::uint8_t after_soft = t.entries[soft_key].next;
+            const std::uint8_t after_hard = t.entries[soft_key | HARD_BIT].next;
+            // The word start and the stop after next never change the flags after a code.
+            for (std::size_t other = 0; other < (std::size_t{1} << key_bits(WORD_RULES)); other += 4) {
+                if (t.entries[soft_key | other].next != after_soft ||
+                    t.entries[soft_key | other | HARD_BIT].next != after_hard) {
+                    throw "flags depend on more than the hard flag";
+                }
+            }
+            if ((after_soft & ~after_hard) != 0) throw "a hard flag that turns off the next one";
+            const auto keep = static_cast<std::uint8_t>(after_hard ^ after_soft);
+            t.next_flags[c * 2 + pulli] = static_cast<std::uint16_t>(keep | after_soft << 8);
         }
     }
-    for (const TwoForms& r : TWO_FORM_CONSONANTS) {
-        t.tokens[0][r.code] = token_of(r.soft);
-        t.tokens[1][r.code] = token_of(r.hard);
-    }
-    for (const OneToken& r : ONE_FORM_CONSONANTS) t.tokens[0][r.code] = t.tokens[1][r.code] = token_of(r.token);
-    for (const OneToken& r : VOWEL_TOKENS) {
-        t.tokens[0][r.code] = t.tokens[1][r.code] = token_of(r.token);
-        if (r.code != PULLI) t.flags[r.code] = 0;  // a vowel leaves the next stop soft
-    }
-    for (const OneToken& r : SIGN_TOKENS) t.tokens[0][r.code] = t.tokens[1][r.code] = token_of(r.token);
-    t.tokens[0][TAMIL_ON] = t.tokens[1][TAMIL_ON] = token_of(scheme.tamil_on);
-    t.tokens[0][ROMAN_ON] = t.tokens[1][ROMAN_ON] = token_of(scheme.roman_on);
-
-    for (LetterCode c = 'A'; c <= 'R'; ++c) t.flags[c] |= TAKES_PULLI;
-    for (LetterCode c : {'A', 'C', 'E', 'G', 'I', 'Q'}) t.flags[c] |= PULLI_HARD;
-    if (scheme.word_rules) {
-        // A nasal leaves the next stop soft, with or without the pulli.
-        for (LetterCode c : {'B', 'D', 'F', 'H'}) t.flags[c] &= static_cast<std::uint8_t>(~KEEPS_HARD);
-        for (LetterCode c : {'B', 'C', 'D', 'F', 'H', 'P', 'R'}) t.flags[c] |= WORD_RULE;
-    }
+    t.rare_before.fill(RARE_COMMAND | RARE_ROMAN);
+    t.rare_before['n'] |= RARE_LLA;
+    t.stop_class['A'] = 1, t.stop_class['C'] = 2, t.stop_class['E'] = 3, t.stop_class['G'] = 4;
+    t.before_stop['B' * 8 + 1] = t.before_stop['D' * 8 + 2] = BEFORE_STOP_BIT;
+    t.before_stop['F' * 8 + 3] = t.before_stop['H' * 8 + 4] = BEFORE_STOP_BIT;
+    for (std::size_t k = 1; k <= 4; ++k) t.before_stop['R' * 8 + k] = BEFORE_STOP_BIT;
     return t;
 }
 
-inline constexpr Token NASAL_BEFORE_STOP = token_of("n");
-inline constexpr Token NA_AT_WORD_START = token_of("Nn");
-inline constexpr Token NA_BEFORE_STOP = token_of("n_");
-inline constexpr Token NA_INSIDE_WORD = token_of("n");
-inline constexpr Token CA_AT_WORD_START = token_of("s");
-inline constexpr Token AU = token_of("au");
+inline constexpr Entry AU = entry_of("au", 0, 0);
 
-// A position past the end of the text holds no code and matches none.
-inline constexpr int NO_CODE = -1;
-
-// Nelvi's token for a code flagged WORD_RULE.  May take back written bytes
-// (the au rule); sets `consumed` to 2 when the next code is used up too.
+// lla + a after an "e", or after an "o" that begins a word, is the au sign:
+// the "e" or "o" goes back and "au" takes the place of both codes.  True
+// when it took something back.
 template <class Cursor>
-const Token& word_rule_token(const Token& table_token, LetterCode c, int next, int after_next, bool word_start,
-                             Cursor& o, std::size_t& consumed) noexcept {
-    switch (c) {
-        case 'B':
-        case 'D':
-        case 'F':
-        case 'H':
-            // A nasal before its own stop, whatever comes between, is "n";
-            // so is the dental na at the start of a word.
-            if (after_next == c - 1 || (c == 'H' && word_start)) return NASAL_BEFORE_STOP;
-            return table_token;
-        case 'R':
-            if (word_start) return NA_AT_WORD_START;
-            if (next == PULLI && (after_next == 'A' || after_next == 'C' || after_next == 'E' || after_next == 'G')) {
-                return NA_BEFORE_STOP;
-            }
-            return NA_INSIDE_WORD;
-        case 'C':
-            return word_start ? CA_AT_WORD_START : table_token;
-        case 'P': {
-            // lla + a after an "e", or after an "o" that begins a word, is the
-            // au sign: the "e" or "o" goes back and "au" takes its place.
-            if (next != 'n' || o.window() == 0) return table_token;
-            bool au = false;
-            if (o.back() == 'e') {
-                o.take_back();
-                au = true;
-            }
-            std::size_t w = o.window();
-            if (w != 0 && o.back() == 'o' && (w == 1 || !is_letter(o.back(1)))) {
-                o.take_back();
-                au = true;
-            }
-            if (!au) return table_token;
-            consumed = 2;
-            return AU;
-        }
-        default:
-            return table_token;
+bool take_back_for_au(Cursor& o) noexcept {
+    if (o.window() == 0) return false;
+    bool au = false;
+    if (o.back() == 'e') {
+        o.take_back();
+        au = true;
     }
+    std::size_t w = o.window();
+    if (w != 0 && o.back() == 'o' && (w == 1 || !is_letter(o.back(1)))) {
+        o.take_back();
+        au = true;
+    }
+    return au;
 }
 
-template <const Tables& T, bool WORD_RULES>
+template <bool WORD_RULES, const Tables<WORD_RULES>& T>
 Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     OutputCursor<ROMANIZED_HELD> o(s.held, out);
     const std::uint8_t* p = in.data();
     const std::size_t n = in.size();
-    // Each code needs the two after it: a piece that is not the last keeps them for the next.
-    const std::size_t end = last ? n : (n > 2 ? n - 2 : 0);
-    bool hard = s.hard_next, word_start = s.word_start, tamil = s.tamil_mode, command = s.in_command;
-    std::size_t i = 0;
-    while (i < end && o.room() >= ROMANIZED_MAX_TOKEN) {
-        const std::uint8_t c = p[i];
-        if (!tamil || command) {
-            if (c == BACKSLASH) {
-                command = true;
-            } else if (c < 0x21) {
-                command = false;
-            }
-            if (c == TAMIL_ON) {
-                tamil = true;
-                hard = true;
-            }
-            if (command || !tamil) {
-                o.put(c);
-                hard = word_start = true;
-                ++i;
-                continue;
-            }
-            // A blank ending a command, or 0xB3 ending roman mode: handled below as in Tamil mode.
+    unsigned flags = ((s.hard_next ? HARD_BIT : 0) | (s.word_start ? WORD_START_BIT : 0)) & kept_flags(WORD_RULES);
+    bool tamil = s.tamil_mode, command = s.in_command;
+    bool copying = command || !tamil;
+    std::uint8_t* base = nullptr;  // the cursor's position when `w` took over from it
+    std::uint8_t* w = nullptr;
+
+    // Roman mode or a command: copies c and returns true, or returns false
+    // when c ends the copying and is to be handled as in Tamil mode.
+    auto copied = [&](std::uint8_t c) __attribute__((always_inline)) {
+        if (c == BACKSLASH) {
+            command = true;
+        } else if (c < 0x21) {
+            command = false;
         }
-        const int next = i + 1 < n ? p[i + 1] : NO_CODE;
-        const std::uint8_t f = T.flags[c];
-        if (next == PULLI) {
-            if (f & TAKES_PULLI) {
-                hard = (f & PULLI_HARD) != 0;
-            } else if (c == PULLI) {
-                o.put('q');  // an aytham before another: the reader's "q"
-            }
+        if (c == TAMIL_ON) {
+            tamil = true;
+            flags |= HARD_BIT;
         }
-        const Token* t = &T.tokens[hard][c];
-        std::size_t consumed = 1;
-        if constexpr (WORD_RULES) {
-            if (f & WORD_RULE) {
-                const int after_next = i + 2 < n ? p[i + 2] : NO_CODE;
-                t = &word_rule_token(*t, c, next, after_next, word_start, o, consumed);
-            }
-        }
-        for (std::size_t k = 0; k < t->size; ++k) o.put(t->bytes[k]);
-        hard = (hard && (f & KEEPS_HARD)) || (f & SETS_HARD);
-        word_start = (f & PLAIN) != 0;
-        if (f & SWITCH) {
-            if (c == BACKSLASH) {
-                command = true;
-            } else {
+        copying = command || !tamil;
+        if (!copying) return false;
+        *w++ = c;
+        flags = kept_flags(WORD_RULES);
+        return true;
+    };
+
+    // One code in Tamil mode, q[1] and q[2] the two codes after it; returns
+    // how many codes it used up.  Inlined into both loops below, so that the
+    // flags stay in registers.
+    auto step = [&](const std::uint8_t* q) __attribute__((always_inline)) -> std::size_t {
+        const std::uint8_t c = q[0];
+        const unsigned pulli_next = q[1] == PULLI;
+        std::size_t key = (std::size_t{c} << key_bits(WORD_RULES)) | flags | pulli_next;
+        if constexpr (WORD_RULES) key |= T.before_stop[std::size_t{c} * 8 + T.stop_class[q[2]]];
+        const Entry* e = &T.entries[key];
+        const unsigned next = T.next_flags[std::size_t{c} * 2 + pulli_next];
+        flags = (flags & next) | (next >> 8);
+        std::size_t used = 1;
+        if (const unsigned rare = e->rare & T.rare_before[q[1]]) [[unlikely]] {
+            if (rare == RARE_COMMAND) {
+                command = copying = true;
+            } else if (rare == RARE_ROMAN) {
                 tamil = false;
+                copying = true;
+            } else {
+                o.advance(static_cast<std::size_t>(w - base));
+                if (take_back_for_au(o)) {
+                    e = &AU;
+                    used = 2;
+                }
+                base = w = o.write_area();
             }
         }
-        i += consumed;
+        std::memcpy(w, e, sizeof(Entry));
+        w += e->size;
+        return used;
+    };
+
+    // Codes whose two look-ahead codes are in this piece; a piece that is
+    // not the last keeps the rest for the next.
+    const std::size_t full = n > 2 ? n - 2 : 0;
+    std::size_t i = 0;
+    while (i < full && o.room() >= PADDED_STEP) {
+        // Steps that fit in the room left, each writing at most one token.
+        const std::size_t stop = std::min(full, i + (o.room() - PADDED_STEP) / ROMANIZED_MAX_TOKEN + 1);
+        base = w = o.write_area();
+        while (i < stop) {
+            if (copying && copied(p[i])) [[unlikely]] {
+                ++i;
+            } else {
+                i += step(p + i);
+            }
+        }
+        o.advance(static_cast<std::size_t>(w - base));
     }
-    s.hard_next = hard;
-    s.word_start = word_start;
+    // At the end of the text the last codes see no code after them; a zero
+    // byte there matches none of the codes the rules look for.
+    while (last && i >= full && i < n && o.room() >= PADDED_STEP) {
+        const std::uint8_t q[3] = {p[i], i + 1 < n ? p[i + 1] : std::uint8_t{0}, std::uint8_t{0}};
+        base = w = o.write_area();
+        if (copying && copied(q[0])) {
+            ++i;
+        } else {
+            i += step(q);
+        }
+        o.advance(static_cast<std::size_t>(w - base));
+    }
+    s.hard_next = (flags & HARD_BIT) != 0;
+    s.word_start = (flags & WORD_START_BIT) != 0;
     s.tamil_mode = tamil;
     s.in_command = command;
     return {i, o.hold()};
