@@ -276,7 +276,8 @@ constexpr Tables<WORD_RULES> build_tables(const Scheme& scheme) {
     for (std::size_t key = 0; key < t.entries.size(); ++key) {
         t.entries[key] = rule_entry<WORD_RULES>(
             scheme, static_cast<LetterCode>(key >> key_bits(WORD_RULES)), (key & HARD_BIT) != 0,
-            (key & WORD_START_BIT) != 0, (key & PULLI_NEXT_BIT) != 0, (key & BEFORE_STOP_BIT) != 0);
+            WORD_RULES && (key & WORD_START_BIT) != 0, (key & PULLI_NEXT_BIT) != 0,
+            WORD_RULES && (key & BEFORE_STOP_BIT) != 0);
     }
     for (std::size_t c = 0; c < 256; ++c) {
         for (unsigned pulli = 0; pulli < 2; ++pulli) {
