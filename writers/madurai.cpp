@@ -28,9 +28,10 @@ std::size_t finish(MaduraiState& state, MutableByteSpan out) noexcept {
 }
 
 std::size_t write_madurai(ByteSpan in, MutableByteSpan out) noexcept {
-    return convert_whole(MaduraiState{}, in, out,
-                         [](MaduraiState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_madurai(s, i, o, l); },
-                         [](MaduraiState& s, MutableByteSpan o) { return finish(s, o); });
+    return convert_whole(
+        MaduraiState{}, in, out,
+        [](MaduraiState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_madurai(s, i, o, l); },
+        [](MaduraiState& s, MutableByteSpan o) { return finish(s, o); });
 }
 
 }  // namespace kaviron
