@@ -99,6 +99,17 @@ TEST(WriteMadurai, MatchesThePlainReference) {
     }
 }
 
+TEST(WriteMadurai, EveryTextOfOneOrTwoBytesMatchesThePlainReference) {
+    for (int a = 0; a < 256; ++a) {
+        std::string text(1, static_cast<char>(a));
+        ASSERT_EQ(madurai(text), testing::reference_romanized(text, false)) << to_hex(text);
+        for (int b = 0; b < 256; ++b) {
+            text = {static_cast<char>(a), static_cast<char>(b)};
+            ASSERT_EQ(madurai(text), testing::reference_romanized(text, false)) << to_hex(text);
+        }
+    }
+}
+
 auto convert = [](MaduraiState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_madurai(s, i, o, l); };
 auto end = [](MaduraiState& s, MutableByteSpan o) { return finish(s, o); };
 

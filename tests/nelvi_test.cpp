@@ -172,6 +172,17 @@ TEST(WriteNelvi, MatchesThePlainReference) {
     }
 }
 
+TEST(WriteNelvi, EveryTextOfOneOrTwoBytesMatchesThePlainReference) {
+    for (int a = 0; a < 256; ++a) {
+        std::string text(1, static_cast<char>(a));
+        ASSERT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
+        for (int b = 0; b < 256; ++b) {
+            text = {static_cast<char>(a), static_cast<char>(b)};
+            ASSERT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
+        }
+    }
+}
+
 auto convert = [](NelviState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_nelvi(s, i, o, l); };
 auto end = [](NelviState& s, MutableByteSpan o) { return finish(s, o); };
 
