@@ -376,7 +376,7 @@ def comparison_image(results, font_path, path):
     source font's drawing of its Unicode spelling, with what OCR read."""
     latin = ImageFont.truetype(LATIN_FONT, SIZE // 3)
     tamil = ImageFont.truetype(probes.SOURCE_FONT, SIZE // 3, layout_engine=ImageFont.Layout.RAQM)
-    cell_w, cell_h, columns = 6 * SIZE, 2 * SIZE, 4
+    cell_w, cell_h, columns = 7 * SIZE, 2 * SIZE, 4
     chart = glyph_chart(font_path, columns * 2 * cell_w // 16)
     rows = (len(results) + columns - 1) // columns
     row_h = cell_h + SIZE // 2
