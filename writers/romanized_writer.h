@@ -17,9 +17,11 @@
 //
 // A code's token depends on up to two codes after it (the pulli, a nasal's
 // stop), so a piece that is not the last leaves its final two codes unread.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/converter.h"
