@@ -18,7 +18,7 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 import drawn_glyphs
 import font_check_values
 from glyph_table import CONSONANTS, GLYPHS, LETTER, PULLI
-from outlines import Outline, SourceFont, box
+from outlines import SourceFont, box
 
 HERE = pathlib.Path(__file__).resolve().parent
 NOTO = pathlib.Path("/usr/share/fonts/truetype/noto")
