@@ -79,9 +79,6 @@ const Exception EXCEPTIONS[] = {
 
     // Nelvi's word rules write one spelling for two letter codes.
     {"e, lla, a", NELVI, "tPn", "e + lla + a is written \"au\"", "AtPn", "Ay"},
-    {"ii, lla, a", NELVI, "qPn",
-     "the au rule looks at the byte written last, so it also takes the second \"e\" of ii (\"ee\"): \"keau\"",
-     "AqPn", "Aur"},
     {"word-initial o, lla, a", NELVI, "^wPn", "o + lla + a at the start of a word is written \"au\"", "wPn", "y"},
     {"nasal, vowel, its stop", NELVI, "B[n-y]A|D[n-y]C|F[n-y]E|.H[n-y]G",
      "a nasal is written \"n\" whenever the code after next is its own stop, vowel or not", "AnHnGn", "AnRnGn"},
