@@ -1,0 +1,149 @@
+// TSCII 1.7 text to letter code.
+//
+// 0x00..0x7F is ASCII (Latin letters into a roman passage, see
+// LetterBuilder).  0x80..0xFF are read through TSCII_BYTES: consonants with
+// their inherent a, whole syllables (the u, uu and pulli forms, ti and tii,
+// the ksha and sri ligatures), the vowel signs drawn after the consonant
+// (0xA1..0xA5) and before it (0xA6..0xA8), the au length mark 0xAA,
+// independent vowels, the aytham and digits.  The punctuation, the copyright
+// sign and the numbers ten to thousand are foreign characters; so are the
+// unassigned 0xA0 and 0xFF, read as in Windows-1252 (no-break space, y
+// diaeresis).  A vowel sign that no consonant can take is kept as that sign,
+// a foreign character.
+//
+// TSCII stores text in visual order: the e, ee and ai signs come before the
+// consonant (A6 B8 is ke), o, oo and au around it (A6 B8 A1 is ko).  The
+// sign waits in the state for the consonant after it.  Some encoders write
+// the Grantha consonants the other way round (83 A6 for je), so a sign that
+// no consonant follows joins the consonant just before it, if that one still
+// has its inherent a.  The u and uu signs after the pulli forms of the
+// Grantha consonants (8A A4) make su and suu.
+#include "readers/tscii.h"
+
+#include <iterator>
+
+#include "core/utf8.h"
+
+namespace kaviron {
+namespace {
+
+enum Kind : std::uint8_t { FOREIGN, CONSONANT, SYLLABLE, SIGN, PREBASE, LENGTH_MARK, LETTER };
+
+struct TsciiByte {
+    Kind kind;
+    LetterCode code;    // consonant or letter code
+    LetterCode vowel;   // the vowel of a syllable or sign
+    char16_t foreign;   // the character of a foreign byte
+};
+
+constexpr TsciiByte C(char c) { return {CONSONANT, static_cast<LetterCode>(c), 0, 0}; }
+constexpr TsciiByte Y(char c, char v) { return {SYLLABLE, static_cast<LetterCode>(c), static_cast<LetterCode>(v), 0}; }
+constexpr TsciiByte S(char v) { return {SIGN, 0, static_cast<LetterCode>(v), 0}; }
+constexpr TsciiByte E(char v) { return {PREBASE, 0, static_cast<LetterCode>(v), 0}; }
+constexpr TsciiByte L(int c) { return {LETTER, static_cast<LetterCode>(c), 0, 0}; }
+constexpr TsciiByte F(char16_t ch) { return {FOREIGN, 0, 0, ch}; }
+constexpr TsciiByte M{LENGTH_MARK, 0, 'y', 0x0BD7};
+
+// 0x80 .. 0xFF.
+inline constexpr TsciiByte TSCII_BYTES[] = {
+    /* 0x80 */ L(0xA0), L(0xA1), L(SRI), C('W'), C('T'), C('U'), C('V'), C('X'),
+               Y('W', 'z'), Y('T', 'z'), Y('U', 'z'), Y('V', 'z'), Y('X', 'z'), L(0xA2), L(0xA3), L(0xA4),
+    /* 0x90 */ L(0xA5), F(0x2018), F(0x2019), F(0x201C), F(0x201D), L(0xA6), L(0xA7), L(0xA8),
+               L(0xA9), Y('B', 'r'), Y('D', 'r'), Y('B', 's'), Y('D', 's'), F(0x0BF0), F(0x0BF1), F(0x0BF2),
+    /* 0xA0 */ F(0x00A0), S('o'), S('p'), S('q'), S('r'), S('s'), E('t'), E('u'),
+               E('v'), F(0x00A9), M, L('n'), L('o'), L('p'), L('q'), L('r'),
+    /* 0xB0 */ L('s'), L('t'), L('u'), L('v'), L('w'), L('x'), L('y'), L('z'),
+               C('A'), C('B'), C('C'), C('D'), C('E'), C('F'), C('G'), C('H'),
+    /* 0xC0 */ C('I'), C('J'), C('K'), C('L'), C('M'), C('N'), C('O'), C('P'),
+               C('Q'), C('R'), Y('E', 'p'), Y('E', 'q'), Y('A', 'r'), Y('C', 'r'), Y('E', 'r'), Y('F', 'r'),
+    /* 0xD0 */ Y('G', 'r'), Y('H', 'r'), Y('I', 'r'), Y('J', 'r'), Y('K', 'r'), Y('L', 'r'), Y('M', 'r'), Y('N', 'r'),
+               Y('O', 'r'), Y('P', 'r'), Y('Q', 'r'), Y('R', 'r'), Y('A', 's'), Y('C', 's'), Y('E', 's'), Y('F', 's'),
+    /* 0xE0 */ Y('G', 's'), Y('H', 's'), Y('I', 's'), Y('J', 's'), Y('K', 's'), Y('L', 's'), Y('M', 's'), Y('N', 's'),
+               Y('O', 's'), Y('P', 's'), Y('Q', 's'), Y('R', 's'), Y('A', 'z'), Y('B', 'z'), Y('C', 'z'), Y('D', 'z'),
+    /* 0xF0 */ Y('E', 'z'), Y('F', 'z'), Y('G', 'z'), Y('H', 'z'), Y('I', 'z'), Y('J', 'z'), Y('K', 'z'), Y('L', 'z'),
+               Y('M', 'z'), Y('N', 'z'), Y('O', 'z'), Y('P', 'z'), Y('Q', 'z'), Y('R', 'z'), L('p'), F(0x00FF),
+};
+static_assert(std::size(TSCII_BYTES) == 128);
+
+// The vowel signs, for a sign that nothing can take: 'o' .. 'v'.
+inline constexpr char16_t SIGN_CHARS[] = {0x0BBE, 0x0BBF, 0x0BC0, 0x0BC1, 0x0BC2, 0x0BC6, 0x0BC7, 0x0BC8};
+static_assert(std::size(SIGN_CHARS) == 'v' - 'o' + 1);
+
+// Five bytes at most per step: a switch code and a foreign character; a
+// pending sign let go first can add as much again.
+inline constexpr std::size_t STEP = 12;
+
+void put_foreign(LetterBuilder& b, char32_t ch) noexcept {
+    std::uint8_t bytes[4];
+    b.foreign(bytes, utf8::encode(ch, bytes));
+}
+
+// The pending sign when no consonant follows it: the consonant before takes
+// it, or it stands alone.
+void let_go(TsciiReaderState& s, LetterBuilder& b) noexcept {
+    if (s.prebase == 0) return;
+    if (!b.sign(s.prebase)) put_foreign(b, SIGN_CHARS[s.prebase - 'o']);
+    s.prebase = 0;
+}
+
+}  // namespace
+
+Progress read_tscii(TsciiReaderState& s, ByteSpan in, MutableByteSpan out, bool) noexcept {
+    LetterBuilder b(s.build, out);
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    for (; i < n && b.room() >= STEP; ++i) {
+        std::uint8_t c = p[i];
+        if (c < 0x80) {
+            let_go(s, b);
+            s.grantha_pulli = false;
+            b.ascii(c);
+            continue;
+        }
+        const TsciiByte& t = TSCII_BYTES[c - 0x80];
+        bool grantha_pulli = s.grantha_pulli;
+        s.grantha_pulli = false;
+        if (t.kind == CONSONANT) {
+            b.consonant(t.code);
+            if (s.prebase != 0) b.sign(s.prebase);
+            s.prebase = 0;
+            continue;
+        }
+        let_go(s, b);
+        switch (t.kind) {
+            case SYLLABLE:
+                b.consonant(t.code);
+                if (t.vowel == PULLI) b.pulli();
+                else b.sign(t.vowel);
+                s.grantha_pulli = t.vowel == PULLI && c >= 0x88 && c <= 0x8C;
+                break;
+            case SIGN:
+                if ((t.vowel == 'r' || t.vowel == 's') && grantha_pulli && b.pulli_to_sign(t.vowel)) break;
+                if (!b.sign(t.vowel)) put_foreign(b, SIGN_CHARS[t.vowel - 'o']);
+                break;
+            case PREBASE: s.prebase = t.vowel; break;
+            case LENGTH_MARK:
+                if (!b.length_mark(true)) put_foreign(b, t.foreign);
+                break;
+            case LETTER: b.letter(t.code); break;
+            case FOREIGN: put_foreign(b, t.foreign); break;
+            case CONSONANT: break;
+        }
+    }
+    return {i, b.hold()};
+}
+
+std::size_t finish(TsciiReaderState& s, MutableByteSpan out) noexcept {
+    LetterBuilder b(s.build, out);
+    let_go(s, b);
+    return b.release();
+}
+
+std::size_t read_tscii(ByteSpan in, MutableByteSpan out) noexcept {
+    return convert_whole(TsciiReaderState{}, in, out,
+                         [](TsciiReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_tscii(s, i, o, l); },
+                         [](TsciiReaderState& s, MutableByteSpan o) { return finish(s, o); });
+}
+
+}  // namespace kaviron
