@@ -16,8 +16,8 @@
 // sign waits in the state for the consonant after it.  Some encoders write
 // the Grantha consonants the other way round (83 A6 for je), so a sign that
 // no consonant follows joins the consonant just before it, if that one still
-// has its inherent a.  The u and uu signs after the pulli forms of the
-// Grantha consonants (8A A4) make su and suu.
+// has its inherent a.  The u and uu signs after the pulli forms of sa and ha
+// (8A A4) make su, suu, hu and huu.
 #include "readers/tscii.h"
 
 #include <iterator>
@@ -116,7 +116,7 @@ Progress read_tscii(TsciiReaderState& s, ByteSpan in, MutableByteSpan out, bool)
                 b.consonant(t.code);
                 if (t.vowel == PULLI) b.pulli();
                 else b.sign(t.vowel);
-                s.grantha_pulli = t.vowel == PULLI && c >= 0x88 && c <= 0x8C;
+                s.grantha_pulli = c == 0x8A || c == 0x8B;
                 break;
             case SIGN:
                 if ((t.vowel == 'r' || t.vowel == 's') && grantha_pulli && b.pulli_to_sign(t.vowel)) break;

@@ -10,7 +10,7 @@ namespace kaviron {
 struct TsciiReaderState {
     LetterBuilderState build;
     LetterCode prebase = 0;         // an e, ee or ai sign read, waiting to see what follows it
-    bool grantha_pulli = false;     // the last byte was a Grantha consonant with pulli
+    bool grantha_pulli = false;     // the last byte was sa or ha with pulli, which u and uu signs replace
 };
 
 Progress read_tscii(TsciiReaderState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
