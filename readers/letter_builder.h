@@ -14,6 +14,9 @@
 // switch code is never followed by a blank.  A foreign character (neither
 // Tamil nor ASCII) joins a roman passage as its UTF-8 bytes, with
 // FOREIGN_B3 for any byte 0xB3 (core/letter_code.h).
+#include <algorithm>
+#include <cstring>
+
 #include "core/converter.h"
 #include "core/letter_code.h"
 
@@ -26,106 +29,126 @@ struct LetterBuilderState {
     bool roman = false;          // inside a roman passage opened here
 };
 
+// Works on copies of the state, kept in registers, and writes them back in
+// hold() or release(), which end every call.
 class LetterBuilder {
 public:
-    LetterBuilder(LetterBuilderState& state, MutableByteSpan out) noexcept : s_(state), o_(state.held, out) {}
+    // `out` must have room for the held codes (out.size() >= STEP_ROOM).
+    LetterBuilder(LetterBuilderState& state, MutableByteSpan out) noexcept
+        : state_(state), start_(out.data()), w_(out.data() + state.held.size), end_(out.data() + out.size()),
+          open_(state.open), consonant_(state.consonant), roman_(state.roman) {
+        std::memcpy(start_, state.held.bytes.data(), state.held.size);
+    }
 
-    std::size_t room() const noexcept { return o_.room(); }
-    std::size_t hold() noexcept { return o_.hold(); }
-    std::size_t release() noexcept { return o_.release(); }
+    std::size_t room() const noexcept { return static_cast<std::size_t>(end_ - w_); }
+
+    // End of a call that more text may follow: the last codes stay changeable.
+    std::size_t hold() noexcept {
+        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(w_ - start_), state_.held.bytes.size());
+        std::memcpy(state_.held.bytes.data(), w_ - n, n);
+        state_.held.size = static_cast<std::uint8_t>(n);
+        save();
+        return static_cast<std::size_t>(w_ - start_) - n;
+    }
+    // End of the text: everything is reported.
+    std::size_t release() noexcept {
+        state_.held.size = 0;
+        save();
+        return static_cast<std::size_t>(w_ - start_);
+    }
 
     void ascii(std::uint8_t b) noexcept {
-        if (!s_.roman && (is_letter(b) || b == BACKSLASH || b == UNDERSCORE || b == '@')) {
-            o_.put(ROMAN_ON);
-            s_.roman = true;
+        if (!roman_ && (is_letter(b) || b == BACKSLASH || b == UNDERSCORE || b == '@')) {
+            put(ROMAN_ON);
+            roman_ = true;
         }
-        o_.put(b);
-        s_.open = NONE;
+        put(b);
+        open_ = NONE;
     }
 
     void consonant(LetterCode c) noexcept {
         tamil();
-        if (s_.open == PULLI_WRITTEN && s_.consonant == 'A' && c == 'T') {
-            o_.take_back();
-            o_.take_back();
+        if (open_ == PULLI_WRITTEN && consonant_ == 'A' && c == 'T') {
+            --w_;
+            --w_;
             c = 'X';
-        } else if (s_.open == PULLI_WRITTEN && (s_.consonant == 'U' || s_.consonant == 'S') && c == 'L') {
-            o_.put(c);
-            o_.put('n');
-            s_.open = SRI_RA;
-            s_.consonant = c;
+        } else if (open_ == PULLI_WRITTEN && (consonant_ == 'U' || consonant_ == 'S') && c == 'L') {
+            put(c);
+            put('n');
+            open_ = SRI_RA;
+            consonant_ = c;
             return;
         }
-        o_.put(c);
-        o_.put('n');
-        s_.open = CONSONANT;
-        s_.consonant = c;
+        put(c);
+        put('n');
+        open_ = CONSONANT;
+        consonant_ = c;
     }
 
     // A vowel sign (the code of its vowel, 'o' .. 'y'); false when nothing
     // before it can take it.
     bool sign(LetterCode v) noexcept {
-        if (s_.open == CONSONANT || s_.open == SRI_RA) {
-            if (s_.open == SRI_RA && v == 'q') {
-                for (int k = 0; k < 4; ++k) o_.take_back();
-                o_.put(SRI);
-                s_.open = NONE;
+        if (open_ == CONSONANT || open_ == SRI_RA) {
+            if (open_ == SRI_RA && v == 'q') {
+                for (int k = 0; k < 4; ++k) --w_;
+                put(SRI);
+                open_ = NONE;
                 return true;
             }
-            o_.take_back();
-            o_.put(v);
-            s_.open = v == 't' ? E_SIGN : v == 'u' ? EE_SIGN : NONE;
+            --w_;
+            put(v);
+            open_ = v == 't' ? E_SIGN : v == 'u' ? EE_SIGN : NONE;
             return true;
         }
-        if (v == 'o' && (s_.open == E_SIGN || s_.open == EE_SIGN)) {
-            o_.back() = s_.open == E_SIGN ? 'w' : 'x';
-            s_.open = NONE;
+        if (v == 'o' && (open_ == E_SIGN || open_ == EE_SIGN)) {
+            w_[-1] = open_ == E_SIGN ? 'w' : 'x';
+            open_ = NONE;
             return true;
         }
         return false;
     }
 
     bool pulli() noexcept {
-        if (s_.open != CONSONANT && s_.open != SRI_RA) return false;
-        o_.back() = PULLI;
-        s_.open = PULLI_WRITTEN;
+        if (open_ != CONSONANT && open_ != SRI_RA) return false;
+        w_[-1] = PULLI;
+        open_ = PULLI_WRITTEN;
         return true;
     }
 
     // The au length mark: e sign + mark = au, and the independent o + mark
     // = au.  `after_ee` also lets it follow the ee sign.
     bool length_mark(bool after_ee) noexcept {
-        if (s_.open == E_SIGN || s_.open == INDEPENDENT_O || (after_ee && s_.open == EE_SIGN)) {
-            o_.back() = 'y';
-            s_.open = NONE;
+        if (open_ == E_SIGN || open_ == INDEPENDENT_O || (after_ee && open_ == EE_SIGN)) {
+            w_[-1] = 'y';
+            open_ = NONE;
             return true;
         }
         return false;
     }
 
     // A sign that replaces the pulli just written (the u and uu signs after
-    // the pulli forms of the Grantha consonants).
+    // the pulli forms of sa and ha).
     bool pulli_to_sign(LetterCode v) noexcept {
-        if (s_.open != PULLI_WRITTEN) return false;
-        o_.back() = v;
-        s_.open = NONE;
+        if (open_ != PULLI_WRITTEN) return false;
+        w_[-1] = v;
+        open_ = NONE;
         return true;
     }
 
     // An independent vowel, the aytham, a digit or a sign code.
     void letter(LetterCode c) noexcept {
         tamil();
-        o_.put(c);
-        s_.open = c == 'w' ? INDEPENDENT_O : NONE;
+        put(c);
+        open_ = c == 'w' ? INDEPENDENT_O : NONE;
     }
 
     void foreign(const std::uint8_t* utf8, std::size_t n) noexcept {
-        if (!s_.roman) {
-            o_.put(ROMAN_ON);
-            s_.roman = true;
+        if (!roman_) {
+            put(ROMAN_ON);
+            roman_ = true;
         }
-        for (std::size_t k = 0; k < n; ++k) o_.put(utf8[k] == TAMIL_ON ? FOREIGN_B3 : utf8[k]);
-        s_.open = NONE;
+        for (std::size_t k = 0; k < n; ++k) put(utf8[k] == TAMIL_ON ? FOREIGN_B3 : utf8[k]);
+        open_ = NONE;
     }
 
 private:
@@ -139,15 +162,28 @@ private:
         PULLI_WRITTEN,  // consonant + pulli: ka takes ssa (ksha), sa takes ra (sri)
     };
 
+    void put(std::uint8_t b) noexcept { *w_++ = b; }
+
     void tamil() noexcept {
-        if (s_.roman) {
-            o_.put(TAMIL_ON);
-            s_.roman = false;
+        if (roman_) {
+            put(TAMIL_ON);
+            roman_ = false;
         }
     }
 
-    LetterBuilderState& s_;
-    OutputCursor<8> o_;
+    void save() noexcept {
+        state_.open = open_;
+        state_.consonant = consonant_;
+        state_.roman = roman_;
+    }
+
+    LetterBuilderState& state_;
+    std::uint8_t* const start_;
+    std::uint8_t* w_;
+    std::uint8_t* const end_;
+    std::uint8_t open_;
+    LetterCode consonant_;
+    bool roman_;
 };
 
 }  // namespace kaviron
