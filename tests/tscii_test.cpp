@@ -12,6 +12,7 @@
 #include "core/letter_code.h"
 #include "core/stream.h"
 #include "readers/tscii.h"
+#include "readers/tscii_unicode.h"
 #include "readers/unicode.h"
 #include "writers/tscii.h"
 #include "writers/unicode.h"
@@ -40,6 +41,10 @@ std::string read_u(std::string_view t) {
 }
 std::string write_u(std::string_view c) {
     return run([](ByteSpan i, MutableByteSpan o) { return write_unicode(i, o); }, write_unicode_max_output(c.size()), c);
+}
+std::string direct(std::string_view t) {
+    return run([](ByteSpan i, MutableByteSpan o) { return convert_tscii_to_unicode(i, o); },
+               convert_tscii_to_unicode_max_output(t.size()), t);
 }
 std::string unicode_to_tscii(std::string_view t) { return write_t(read_u(t)); }
 std::string tscii_to_unicode(std::string_view t) { return write_u(read_t(t)); }
@@ -312,6 +317,36 @@ TEST(TsciiStreaming, ExpansionsAtEveryOffsetAroundBufferEdges) {
                 }
             }
         }
+    }
+}
+
+// The one-pass converter for a Unicode target gives what the reader and the
+// Unicode writer give: on every string of four bytes from those that take
+// part in a rule, on the corpus, and on random text cut anywhere.
+TEST(TsciiToUnicode, SameAsReaderAndWriter) {
+    const std::uint8_t bytes[] = {0xA1, 0xA3, 0xA4, 0xA6, 0xA7, 0xA8, 0xAA, 0x83, 0x87, 0x8A,
+                                  0x8B, 0xB4, 0xB8, 0xC3, 0xEC, 0x84, 0x20, 0x41, 0xCC, 0x91};
+    for (std::uint8_t a : bytes)
+        for (std::uint8_t b : bytes)
+            for (std::uint8_t c : bytes)
+                for (std::uint8_t d : bytes) {
+                    std::string t{char(a), char(b), char(c), char(d)};
+                    ASSERT_EQ(to_hex(direct(t)), to_hex(tscii_to_unicode(t))) << to_hex(t);
+                }
+    std::string all;
+    for (const std::string& line : corpus_lines()) all += unicode_to_tscii(line) + "\n";
+    EXPECT_EQ(direct(all), tscii_to_unicode(all));
+
+    auto conv = [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_tscii_to_unicode(s, i, o, l); };
+    auto fin = [](TsciiUnicodeState& s, MutableByteSpan o) { return finish(s, o); };
+    EXPECT_EQ(testing::first_split_difference(TsciiUnicodeState{}, hex("83 A6 A1 A6 B8 AA 8A A4 B4 AA A7 87 A1 A6"), conv, fin), "");
+    std::mt19937 rng(4);
+    for (int round = 0; round < 300; ++round) {
+        std::string t(rng() % 40, '\0');
+        for (char& x : t) x = static_cast<char>(bytes[rng() % std::size(bytes)]);
+        std::string cut = testing::convert_in_pieces(TsciiUnicodeState{}, t, testing::random_cuts(t.size(), rng, 4), conv, fin, STEP_ROOM);
+        ASSERT_EQ(to_hex(cut), to_hex(tscii_to_unicode(t))) << to_hex(t);
+        ASSERT_LE(cut.size(), convert_tscii_to_unicode_max_output(t.size()));
     }
 }
 
