@@ -8,13 +8,14 @@
 //  - an e, ee or ai sign (A6..A8) followed by a consonant byte goes after
 //    it (A6 B8 is கெ), and with a following aa sign or length mark makes o,
 //    oo or au (A6 B8 A1 is கொ);
-//  - a consonant followed by such a sign that no consonant follows takes it
-//    itself, as some encoders write the Grantha consonants (83 A6 is ஜெ);
+//  - a sign that no consonant follows joins the consonant just before it, as
+//    some encoders write the Grantha consonants (83 A6 is ஜெ);
 //  - sa and ha with pulli (8A, 8B) followed by the u or uu sign lose the
 //    pulli (8A A4 is ஸு); o followed by the length mark is au (B4 AA is ஔ).
 // The same text as read_tscii then write_unicode; the test holds them to it.
 #include "readers/tscii_unicode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -46,7 +47,7 @@ inline constexpr char32_t TSCII_CHARS[][4] = {
 };
 static_assert(std::size(TSCII_CHARS) == 128);
 
-enum Kind : std::uint8_t { ASCII, TEXT, CONSONANT, PREBASE, SA_HA_PULLI, VOWEL_O };
+enum Kind : std::uint8_t { PLAIN, CONSONANT, PREBASE, SA_HA_PULLI, VOWEL_O };
 
 // A whole entry is copied at once; `size` bytes of it count.
 struct alignas(16) Chars {
@@ -56,30 +57,34 @@ struct alignas(16) Chars {
 
 struct Tables {
     std::array<Kind, 256> kind{};
+    std::array<bool, 256> rule{};      // the byte takes part in a rule that looks ahead
     std::array<Chars, 256> chars{};
 };
 
 consteval Tables make_tables() {
     Tables t;
+    for (int b = 0; b < 0x80; ++b) t.chars[b] = Chars{{static_cast<std::uint8_t>(b)}, 1};
     for (int b = 0x80; b < 0x100; ++b) {
         const char32_t* cp = TSCII_CHARS[b - 0x80];
         utf8::Text text = utf8::text_of(cp[0], cp[1], cp[2], cp[3]);
         for (std::size_t k = 0; k < text.size; ++k) t.chars[b].bytes[k] = text.bytes[k];
         t.chars[b].size = text.size;
-        t.kind[b] = TEXT;
     }
     for (int b = 0x83; b <= 0x87; ++b) t.kind[b] = CONSONANT;
     for (int b = 0xB8; b <= 0xC9; ++b) t.kind[b] = CONSONANT;
     for (int b = 0xA6; b <= 0xA8; ++b) t.kind[b] = PREBASE;
     t.kind[0x8A] = t.kind[0x8B] = SA_HA_PULLI;
     t.kind[0xB4] = VOWEL_O;
+    for (int b = 0; b < 0x100; ++b) t.rule[b] = t.kind[b] > CONSONANT;
     return t;
 }
 
 inline constexpr Tables TABLES = make_tables();
 
-// Room for a consonant and a sign, each copied as a whole entry.
-inline constexpr std::size_t STEP = 2 * sizeof(Chars);
+// No byte writes more than MOST bytes, nor a rule more than twice that;
+// with whole entries copied, a rule needs RULE_ROOM.
+inline constexpr std::size_t MOST = 12;
+inline constexpr std::size_t RULE_ROOM = 2 * MOST + sizeof(Chars);
 
 inline void put(std::uint8_t*& w, std::uint8_t b) noexcept {
     std::memcpy(w, &TABLES.chars[b], sizeof(Chars));
@@ -104,42 +109,39 @@ inline std::size_t put_sign(std::uint8_t*& w, std::uint8_t sign, int next) noexc
 
 }  // namespace
 
-Progress convert_tscii_to_unicode(TsciiUnicodeState&, ByteSpan in, MutableByteSpan out, bool last) noexcept {
+Progress convert_tscii_to_unicode(TsciiUnicodeState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     const std::uint8_t* p = in.data();
     const std::size_t n = in.size();
     std::uint8_t* w = out.data();
     std::uint8_t* const end = out.data() + out.size();
     std::size_t i = 0;
+    // Consonant bytes from here on were written on their own, so a sign
+    // right after one may join it; before, the last was (s.free_consonant).
+    std::size_t free_from = 0;
+    auto free_consonant_before = [&](std::size_t k) {
+        return k == 0 ? s.free_consonant : k - 1 >= free_from && TABLES.kind[p[k - 1]] == CONSONANT;
+    };
     // The byte at i + k, or -1 past the end of the text.
     auto at = [&](std::size_t k) { return i + k < n ? int{p[i + k]} : -1; };
-    while (i < n && static_cast<std::size_t>(end - w) >= STEP) {
-        std::uint8_t c = p[i];
-        Kind kind = TABLES.kind[c];
-        if (kind == ASCII) {
-            *w++ = c;
-            ++i;
-            continue;
-        }
-        if (kind == TEXT) {
-            put(w, c);
-            ++i;
-            continue;
-        }
-        // The rest look up to two bytes ahead.
+    while (i < n) {
+        // Runs of bytes that need no rule, as many as surely fit.
+        std::size_t room = static_cast<std::size_t>(end - w);
+        if (room < RULE_ROOM + MOST) break;
+        std::size_t stop = i + std::min(n - i, (room - RULE_ROOM) / MOST);
+        while (i < stop && !TABLES.rule[p[i]]) put(w, p[i++]);
+        if (i == stop) continue;
+        // A byte of a rule; the rules look up to two bytes ahead.
         if (i + 2 >= n && !last) break;
+        const std::uint8_t c = p[i];
         const int next = at(1), after = at(2);
-        switch (kind) {
-            case CONSONANT:
-                put(w, c);
-                ++i;
-                if (next >= 0xA6 && next <= 0xA8 && !(after >= 0 && TABLES.kind[after] == CONSONANT)) {
-                    i += put_sign(w, static_cast<std::uint8_t>(next), after);
-                }
-                break;
+        switch (TABLES.kind[c]) {
             case PREBASE:
                 if (next >= 0 && TABLES.kind[next] == CONSONANT) {
                     put(w, static_cast<std::uint8_t>(next));
                     i += 1 + put_sign(w, c, after);
+                    free_from = i;
+                } else if (free_consonant_before(i)) {
+                    i += put_sign(w, c, next);
                 } else {
                     put(w, c);
                     ++i;
@@ -156,23 +158,22 @@ Progress convert_tscii_to_unicode(TsciiUnicodeState&, ByteSpan in, MutableByteSp
                 }
                 break;
             case VOWEL_O:
-                if (next == 0xAA) {
-                    put(w, 0xB6);
-                    i += 2;
-                } else {
-                    put(w, c);
-                    ++i;
-                }
+                put(w, next == 0xAA ? 0xB6 : c);
+                i += next == 0xAA ? 2 : 1;
                 break;
-            case ASCII:
-            case TEXT:
+            case PLAIN:
+            case CONSONANT:
                 break;
         }
     }
+    s.free_consonant = free_consonant_before(i);
     return {i, static_cast<std::size_t>(w - out.data())};
 }
 
-std::size_t finish(TsciiUnicodeState&, MutableByteSpan) noexcept { return 0; }
+std::size_t finish(TsciiUnicodeState& s, MutableByteSpan) noexcept {
+    s = TsciiUnicodeState{};
+    return 0;
+}
 
 std::size_t convert_tscii_to_unicode(ByteSpan in, MutableByteSpan out) noexcept {
     return convert_whole(TsciiUnicodeState{}, in, out,

@@ -5,7 +5,9 @@
 
 namespace kaviron {
 
-struct TsciiUnicodeState {};
+struct TsciiUnicodeState {
+    bool free_consonant = false;   // the last byte read was a consonant that a sign may still join
+};
 
 Progress convert_tscii_to_unicode(TsciiUnicodeState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
 std::size_t finish(TsciiUnicodeState& state, MutableByteSpan out) noexcept;
