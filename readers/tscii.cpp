@@ -73,14 +73,14 @@ static_assert(std::size(SIGN_CHARS) == 'v' - 'o' + 1);
 // pending sign let go first can add as much again.
 inline constexpr std::size_t STEP = 12;
 
-void put_foreign(LetterBuilder& b, char32_t ch) noexcept {
+inline void put_foreign(LetterBuilder& b, char32_t ch) noexcept {
     std::uint8_t bytes[4];
     b.foreign(bytes, utf8::encode(ch, bytes));
 }
 
 // The pending sign when no consonant follows it: the consonant before takes
 // it, or it stands alone.
-void let_go(TsciiReaderState& s, LetterBuilder& b) noexcept {
+inline void let_go(TsciiReaderState& s, LetterBuilder& b) noexcept {
     if (s.prebase == 0) return;
     if (!b.sign(s.prebase)) put_foreign(b, SIGN_CHARS[s.prebase - 'o']);
     s.prebase = 0;
@@ -92,45 +92,50 @@ Progress read_tscii(TsciiReaderState& s, ByteSpan in, MutableByteSpan out, bool)
     LetterBuilder b(s.build, out);
     const std::uint8_t* p = in.data();
     const std::size_t n = in.size();
+    LetterCode prebase = s.prebase;
+    bool grantha_pulli = s.grantha_pulli;
+    auto let_go_prebase = [&] {
+        if (prebase != 0 && !b.sign(prebase)) put_foreign(b, SIGN_CHARS[prebase - 'o']);
+        prebase = 0;
+    };
     std::size_t i = 0;
     for (; i < n && b.room() >= STEP; ++i) {
-        std::uint8_t c = p[i];
+        const std::uint8_t c = p[i];
+        const bool after_grantha_pulli = grantha_pulli;
+        grantha_pulli = false;
         if (c < 0x80) {
-            let_go(s, b);
-            s.grantha_pulli = false;
+            let_go_prebase();
             b.ascii(c);
             continue;
         }
         const TsciiByte& t = TSCII_BYTES[c - 0x80];
-        bool grantha_pulli = s.grantha_pulli;
-        s.grantha_pulli = false;
         if (t.kind == CONSONANT) {
             b.consonant(t.code);
-            if (s.prebase != 0) b.sign(s.prebase);
-            s.prebase = 0;
+            if (prebase != 0) b.sign(prebase);
+            prebase = 0;
             continue;
         }
-        let_go(s, b);
-        switch (t.kind) {
-            case SYLLABLE:
-                b.consonant(t.code);
-                if (t.vowel == PULLI) b.pulli();
-                else b.sign(t.vowel);
-                s.grantha_pulli = c == 0x8A || c == 0x8B;
-                break;
-            case SIGN:
-                if ((t.vowel == 'r' || t.vowel == 's') && grantha_pulli && b.pulli_to_sign(t.vowel)) break;
-                if (!b.sign(t.vowel)) put_foreign(b, SIGN_CHARS[t.vowel - 'o']);
-                break;
-            case PREBASE: s.prebase = t.vowel; break;
-            case LENGTH_MARK:
-                if (!b.length_mark(true)) put_foreign(b, t.foreign);
-                break;
-            case LETTER: b.letter(t.code); break;
-            case FOREIGN: put_foreign(b, t.foreign); break;
-            case CONSONANT: break;
+        let_go_prebase();
+        if (t.kind == SYLLABLE) {
+            b.consonant(t.code);
+            if (t.vowel == PULLI) b.pulli();
+            else b.sign(t.vowel);
+            grantha_pulli = c == 0x8A || c == 0x8B;
+        } else if (t.kind == SIGN) {
+            if ((t.vowel == 'r' || t.vowel == 's') && after_grantha_pulli && b.pulli_to_sign(t.vowel)) continue;
+            if (!b.sign(t.vowel)) put_foreign(b, SIGN_CHARS[t.vowel - 'o']);
+        } else if (t.kind == PREBASE) {
+            prebase = t.vowel;
+        } else if (t.kind == LETTER) {
+            b.letter(t.code);
+        } else if (t.kind == LENGTH_MARK) {
+            if (!b.length_mark(true)) put_foreign(b, t.foreign);
+        } else {
+            put_foreign(b, t.foreign);
         }
     }
+    s.prebase = prebase;
+    s.grantha_pulli = grantha_pulli;
     return {i, b.hold()};
 }
 

@@ -20,6 +20,7 @@
 // and is dropped.  The readers of this program never write a blank there.
 #include "writers/unicode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -65,11 +66,29 @@ static_assert(std::size(SIGN_CHARS) == OLD_NAA - FIRST_DIGIT + 1);
 // What each code does in Tamil mode.
 enum Kind : std::uint8_t { COPY, TEXT, CONSONANT, COMMAND, SEPARATOR, TO_TAMIL, TO_ROMAN, NOTHING };
 
+// An entry copied whole; `size` bytes of it count.
+struct alignas(16) Chars {
+    std::uint8_t bytes[15];
+    std::uint8_t size;
+};
+
+constexpr Chars chars_of(const Text& a, const Text& b = {}) {
+    Chars c{};
+    for (std::size_t k = 0; k < a.size; ++k) c.bytes[c.size++] = a.bytes[k];
+    for (std::size_t k = 0; k < b.size; ++k) c.bytes[c.size++] = b.bytes[k];
+    return c;
+}
+
 struct TamilModeTables {
     std::array<Kind, 256> kind{};
     std::array<Text, 256> text{};       // for TEXT
     std::array<Text, 24> consonant{};
     std::array<Text, 13> sign{};        // after a consonant; 'n' writes nothing
+    // For the run of plain text and syllables that make most of a text: each
+    // code that is COPY or TEXT, and each consonant with each vowel code.
+    std::array<bool, 256> simple{};
+    std::array<Chars, 256> single{};
+    std::array<std::array<Chars, 13>, 24> syllable{};
 };
 
 consteval TamilModeTables make_tables() {
@@ -102,14 +121,21 @@ consteval TamilModeTables make_tables() {
     t.kind[TAMIL_ON] = TO_TAMIL;
     t.kind[ROMAN_ON] = TO_ROMAN;
     for (int c = CMD_RM; c <= CMD_GRANTHAM; ++c) t.kind[c] = NOTHING;
+    for (int c = 0; c < 256; ++c) {
+        t.simple[c] = t.kind[c] == COPY || t.kind[c] == TEXT;
+        t.single[c] = t.kind[c] == COPY ? Chars{{static_cast<std::uint8_t>(c)}, 1} : chars_of(t.text[c]);
+    }
+    for (std::size_t c = 0; c < 24; ++c) {
+        for (std::size_t v = 0; v < 13; ++v) t.syllable[c][v] = chars_of(t.consonant[c], t.sign[v]);
+    }
     return t;
 }
 
 inline constexpr TamilModeTables TABLES = make_tables();
 
 // The longest step: a consonant with its sign (or pulli), twelve bytes each
-// at most, written through fixed-size copies of a whole Text.
-inline constexpr std::size_t STEP = 2 * sizeof(Text::bytes);
+// at most, written through fixed-size copies of a whole Text, or one Chars.
+inline constexpr std::size_t STEP = 2 * sizeof(Text::bytes) + sizeof(Chars);
 
 inline void put(std::uint8_t*& w, const Text& t) noexcept {
     std::memcpy(w, t.bytes.data(), t.bytes.size());
@@ -137,6 +163,27 @@ Progress write_unicode(UnicodeWriterState& s, ByteSpan in, MutableByteSpan out, 
         s.consonant = 0;
     }
     while (i < n && static_cast<std::size_t>(end - w) >= STEP) {
+        if (!s.roman && !s.in_command && !s.after_switch) {
+            // Plain text and whole syllables, as many codes as surely fit.
+            const std::size_t stop = i + std::min(n - i, (static_cast<std::size_t>(end - w) - STEP) / sizeof(Text::bytes));
+            while (i < stop) {
+                const std::uint8_t c = p[i];
+                const unsigned consonant = c - FIRST_CONSONANT;
+                if (consonant < 24 && i + 1 < n && static_cast<unsigned>(p[i + 1] - FIRST_VOWEL) < 13) {
+                    const Chars& syllable = TABLES.syllable[consonant][p[i + 1] - FIRST_VOWEL];
+                    std::memcpy(w, &syllable, sizeof(Chars));
+                    w += syllable.size;
+                    i += 2;
+                } else if (TABLES.simple[c]) {
+                    std::memcpy(w, &TABLES.single[c], sizeof(Chars));
+                    w += TABLES.single[c].size;
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            if (i == n || static_cast<std::size_t>(end - w) < STEP) break;
+        }
         std::uint8_t c = p[i];
         if (s.after_switch) {
             s.after_switch = false;
