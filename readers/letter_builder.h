@@ -29,6 +29,24 @@ struct LetterBuilderState {
     bool roman = false;          // inside a roman passage opened here
 };
 
+// What a byte writes when no rule applies to it, and what it needs of the
+// state for that; a table of these drives LetterBuilder::run_simple.
+struct SimpleStep {
+    enum Need : std::uint8_t {
+        IN_TAMIL = 1,           // letters and signs: Tamil mode, no switch code due
+        IN_ROMAN = 2,           // Latin letters: inside a roman passage already
+        NOT_AFTER_PULLI = 4,    // a consonant: no ksha or sri to fold
+        AFTER_CONSONANT = 8,    // a vowel sign: the inherent a to replace
+        NEVER = 128,            // always needs the full steps
+    };
+    std::uint8_t need = NEVER;
+    LetterCode first = 0, second = 0;
+    std::uint8_t back = 0;          // 1 for a sign, which writes over the inherent a
+    std::uint8_t size = 0;          // codes written: 1 or 2
+    std::uint8_t open_after = 0;    // LetterBuilder::Open after the step
+    LetterCode before = 0;          // a sign drawn before its consonant: the vowel code it gives the next byte
+};
+
 // Works on copies of the state, kept in registers, and writes them back in
 // hold() or release(), which end every call.
 class LetterBuilder {
@@ -151,7 +169,47 @@ public:
         open_ = NONE;
     }
 
-private:
+    // Reads bytes through `steps` for as long as each needs no rule in the
+    // current state, and returns how many it read: a reader's fast path,
+    // with one well-predicted branch a byte, and one more for a sign drawn
+    // before its consonant.
+    std::size_t run_simple(const std::uint8_t* p, std::size_t n, const SimpleStep* steps) noexcept {
+        n = std::min(n, (room() - 2) / 2);
+        const std::uint8_t mode = roman_ ? SimpleStep::IN_ROMAN : SimpleStep::IN_TAMIL;
+        std::uint8_t open = open_;
+        std::uint8_t consonant = consonant_;
+        std::uint8_t* w = w_;
+        std::size_t i = 0;
+        for (; i < n; ++i) {
+            const SimpleStep* e = &steps[p[i]];
+            if (e->before != 0) {
+                // The sign goes to the consonant after it, if that one is simple.
+                if (i + 1 == n) break;
+                const LetterCode v = e->before;
+                e = &steps[p[i + 1]];
+                if (e->second != 'n' || (e->need & ~(mode | OPEN_STATE[open]))) break;
+                w[0] = e->first;
+                w[1] = v;
+                w += 2;
+                open = v == 't' ? E_SIGN : v == 'u' ? EE_SIGN : NONE;
+                consonant = e->first;
+                ++i;
+                continue;
+            }
+            if (e->need & ~(mode | OPEN_STATE[open])) break;
+            w -= e->back;
+            w[0] = e->first;
+            w[1] = e->second;
+            w += e->size;
+            open = e->open_after;
+            consonant = e->first;
+        }
+        w_ = w;
+        open_ = open;
+        consonant_ = consonant;
+        return i;
+    }
+
     enum Open : std::uint8_t {
         NONE,
         CONSONANT,      // consonant + n: takes a sign or the pulli
@@ -160,6 +218,13 @@ private:
         EE_SIGN,        // consonant + ee: takes aa (oo)
         INDEPENDENT_O,  // the vowel o: takes the length mark (au)
         PULLI_WRITTEN,  // consonant + pulli: ka takes ssa (ksha), sa takes ra (sri)
+    };
+
+private:
+    // The SimpleStep::need bits that each Open state meets.
+    static constexpr std::uint8_t OPEN_STATE[] = {
+        SimpleStep::NOT_AFTER_PULLI, SimpleStep::NOT_AFTER_PULLI | SimpleStep::AFTER_CONSONANT, SimpleStep::NOT_AFTER_PULLI,
+        SimpleStep::NOT_AFTER_PULLI, SimpleStep::NOT_AFTER_PULLI, SimpleStep::NOT_AFTER_PULLI, 0,
     };
 
     void put(std::uint8_t b) noexcept { *w_++ = b; }

@@ -20,6 +20,7 @@
 // (8A A4) make su, suu, hu and huu.
 #include "readers/tscii.h"
 
+#include <array>
 #include <iterator>
 
 #include "core/utf8.h"
@@ -65,6 +66,32 @@ inline constexpr TsciiByte TSCII_BYTES[] = {
 };
 static_assert(std::size(TSCII_BYTES) == 128);
 
+// Every byte's step when no rule applies to it.
+consteval std::array<SimpleStep, 256> make_simple_steps() {
+    std::array<SimpleStep, 256> t{};
+    using N = SimpleStep;
+    for (int b = 0; b < 0x80; ++b) {
+        auto c = static_cast<LetterCode>(b);
+        bool latin = is_letter(c) || c == BACKSLASH || c == UNDERSCORE || c == '@';
+        t[b] = {static_cast<std::uint8_t>(latin ? N::IN_ROMAN : 0), c, 0, 0, 1, LetterBuilder::NONE};
+    }
+    for (int b = 0x80; b < 0x100; ++b) {
+        const TsciiByte& x = TSCII_BYTES[b - 0x80];
+        std::uint8_t pair_need = N::IN_TAMIL | N::NOT_AFTER_PULLI;
+        if (x.kind == CONSONANT) t[b] = {pair_need, x.code, 'n', 0, 2, LetterBuilder::CONSONANT};
+        if (x.kind == SYLLABLE && b != 0x8A && b != 0x8B) {
+            t[b] = {pair_need, x.code, x.vowel, 0, 2,
+                    static_cast<std::uint8_t>(x.vowel == PULLI ? LetterBuilder::PULLI_WRITTEN : LetterBuilder::NONE)};
+        }
+        if (x.kind == SIGN) t[b] = {N::AFTER_CONSONANT, x.vowel, 0, 1, 1, LetterBuilder::NONE};
+        if (x.kind == LETTER && x.code != 'w') t[b] = {N::IN_TAMIL, x.code, 0, 0, 1, LetterBuilder::NONE};
+        if (x.kind == PREBASE) t[b].before = x.vowel;
+    }
+    return t;
+}
+
+inline constexpr std::array<SimpleStep, 256> SIMPLE_STEPS = make_simple_steps();
+
 // The vowel signs, for a sign that nothing can take: 'o' .. 'v'.
 inline constexpr char16_t SIGN_CHARS[] = {0x0BBE, 0x0BBF, 0x0BC0, 0x0BC1, 0x0BC2, 0x0BC6, 0x0BC7, 0x0BC8};
 static_assert(std::size(SIGN_CHARS) == 'v' - 'o' + 1);
@@ -100,6 +127,10 @@ Progress read_tscii(TsciiReaderState& s, ByteSpan in, MutableByteSpan out, bool)
     };
     std::size_t i = 0;
     for (; i < n && b.room() >= STEP; ++i) {
+        if (prebase == 0 && !grantha_pulli) {
+            i += b.run_simple(p + i, n - i, SIMPLE_STEPS.data());
+            if (i == n || b.room() < STEP) break;
+        }
         const std::uint8_t c = p[i];
         const bool after_grantha_pulli = grantha_pulli;
         grantha_pulli = false;

@@ -22,7 +22,9 @@
 // write nothing, a backslash command is copied, the underscore is dropped.
 #include "writers/tscii.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "core/utf8.h"
@@ -146,31 +148,66 @@ consteval std::array<Code, 256> make_tamil_mode() {
 
 inline constexpr std::array<Code, 256> TAMIL_MODE = make_tamil_mode();
 
+// Up to three bytes, copied as one word; size 0: TSCII has no such syllable.
+struct Bytes {
+    std::uint8_t bytes[3];
+    std::uint8_t size;
+};
+
+// The consonant c with the vowel code v (a vowel, or z) after it.
+constexpr Bytes syllable_bytes(LetterCode c, LetterCode v) noexcept {
+    const ConsonantBytes& k = CONSONANT_BYTES[c - FIRST_CONSONANT];
+    if (k.base == 0) return {};
+    if (v == PULLI) return {{k.pulli}, 1};
+    if (v == 'r' || v == 's') {
+        const std::uint8_t* form = v == 'r' ? k.u : k.uu;
+        return {{form[0], form[1]}, static_cast<std::uint8_t>(form[1] != 0 ? 2 : 1)};
+    }
+    if (c == 'E' && (v == 'p' || v == 'q')) return {{static_cast<std::uint8_t>(v == 'p' ? 0xCA : 0xCB)}, 1};  // ti, tii
+    const VowelBytes& vb = VOWEL_BYTES[v - FIRST_VOWEL];
+    Bytes b{};
+    if (vb.before != 0) b.bytes[b.size++] = vb.before;
+    b.bytes[b.size++] = k.base;
+    if (vb.after != 0) b.bytes[b.size++] = vb.after;
+    return b;
+}
+
+struct FastTables {
+    std::array<std::array<Bytes, 13>, 24> syllable{};  // consonant, then vowel code 'n' .. 'z'
+    std::array<Bytes, 256> single{};                   // size 0: not a single plain code
+};
+
+consteval FastTables make_fast_tables() {
+    FastTables t;
+    for (int c = 0; c < 24; ++c) {
+        for (int v = 0; v < 13; ++v) {
+            t.syllable[c][v] = syllable_bytes(static_cast<LetterCode>(FIRST_CONSONANT + c), static_cast<LetterCode>(FIRST_VOWEL + v));
+        }
+    }
+    for (int c = 0; c < 256; ++c) {
+        const Code& code = TAMIL_MODE[c];
+        if (code.kind == COPY) t.single[c] = {{static_cast<std::uint8_t>(c)}, 1};
+        if (code.kind == BYTES) t.single[c] = {{code.bytes[0], code.bytes[1]}, static_cast<std::uint8_t>(code.bytes[1] != 0 ? 2 : 1)};
+    }
+    return t;
+}
+
+inline constexpr FastTables FAST = make_fast_tables();
+
+// Whole entries are copied: four bytes for at most three.
 inline constexpr std::size_t STEP = 8;
 
 // The consonant c with the vowel code v after it; returns whether v was used.
 bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) noexcept {
-    const ConsonantBytes& k = CONSONANT_BYTES[c - FIRST_CONSONANT];
     bool vowel = v >= FIRST_VOWEL && v <= PULLI;
-    if (k.base == 0) {
+    Bytes b = syllable_bytes(c, vowel ? static_cast<LetterCode>(v) : PULLI);
+    if (b.size == 0) {
         s.lost.lose(0x0BB6);
         *w++ = '?';
         return vowel;
     }
-    if (!vowel || v == PULLI) {
-        *w++ = k.pulli;
-    } else if (v == 'r' || v == 's') {
-        const std::uint8_t* form = v == 'r' ? k.u : k.uu;
-        *w++ = form[0];
-        if (form[1] != 0) *w++ = form[1];
-    } else if (c == 'E' && (v == 'p' || v == 'q')) {
-        *w++ = v == 'p' ? 0xCA : 0xCB;  // ti and tii are ligatures
-    } else {
-        const VowelBytes& vb = VOWEL_BYTES[v - FIRST_VOWEL];
-        if (vb.before != 0) *w++ = vb.before;
-        *w++ = k.base;
-        if (vb.after != 0) *w++ = vb.after;
-    }
+    std::memcpy(w, b.bytes, b.size);
+    w += b.size;
     return vowel;
 }
 
@@ -196,6 +233,30 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
         s.consonant = 0;
     }
     while (i < n && static_cast<std::size_t>(end - w) >= STEP) {
+        if (!s.roman && !s.in_command && !s.after_switch) {
+            // Plain text and whole syllables, as many codes as surely fit.
+            const std::size_t stop = i + std::min(n - i, (static_cast<std::size_t>(end - w) - STEP) / 2);
+            std::uint64_t lines = 0;
+            while (i < stop) {
+                const std::uint8_t c = p[i];
+                const unsigned consonant = c - FIRST_CONSONANT;
+                const Bytes* b;
+                if (consonant < 24 && i + 1 < n && static_cast<unsigned>(p[i + 1] - FIRST_VOWEL) < 13) {
+                    b = &FAST.syllable[consonant][p[i + 1] - FIRST_VOWEL];
+                    if (b->size == 0) break;
+                    i += 2;
+                } else {
+                    b = &FAST.single[c];
+                    if (b->size == 0) break;
+                    lines += c == '\n';
+                    ++i;
+                }
+                std::memcpy(w, b, sizeof(Bytes));
+                w += b->size;
+            }
+            s.lost.line += lines;
+            if (i == n || static_cast<std::size_t>(end - w) < STEP) break;
+        }
         std::uint8_t c = p[i];
         if (s.after_switch) {
             s.after_switch = false;
