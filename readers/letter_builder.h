@@ -202,12 +202,26 @@ public:
             w[1] = e->second;
             w += e->size;
             open = e->open_after;
-            consonant = e->first;
+            consonant = e->back ? consonant : e->first;
         }
         w_ = w;
         open_ = open;
         consonant_ = consonant;
         return i;
+    }
+
+    // One step of a SimpleStep table (not a sign drawn before its
+    // consonant); false, writing nothing, when it needs the full steps.
+    bool simple(const SimpleStep& e) noexcept {
+        const std::uint8_t mode = roman_ ? SimpleStep::IN_ROMAN : SimpleStep::IN_TAMIL;
+        if (e.need & ~(mode | OPEN_STATE[open_])) return false;
+        w_ -= e.back;
+        w_[0] = e.first;
+        w_[1] = e.second;
+        w_ += e.size;
+        open_ = e.open_after;
+        consonant_ = e.back ? consonant_ : e.first;
+        return true;
     }
 
     enum Open : std::uint8_t {

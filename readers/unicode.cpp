@@ -15,6 +15,7 @@
 // (at most three bytes) until the next piece completes it.
 #include "readers/unicode.h"
 
+#include <array>
 #include <iterator>
 
 #include "core/utf8.h"
@@ -48,6 +49,22 @@ inline constexpr TamilChar TAMIL_CHARS[] = {
     /* U+0BF0 */ F, F, F, F, L(MONTH_SIGN), L(YEAR_SIGN), F, F, L(AS_ABOVE_SIGN), F, F, F, F, F, F, F,
 };
 static_assert(std::size(TAMIL_CHARS) == 128);
+
+// Each Tamil character's step when no rule applies to it.
+consteval std::array<SimpleStep, 128> make_simple_steps() {
+    std::array<SimpleStep, 128> t{};
+    using N = SimpleStep;
+    for (std::size_t k = 0; k < 128; ++k) {
+        const TamilChar& c = TAMIL_CHARS[k];
+        if (c.kind == CONSONANT) t[k] = {N::IN_TAMIL | N::NOT_AFTER_PULLI, c.code, 'n', 0, 2, LetterBuilder::CONSONANT};
+        if (c.kind == SIGN && c.code != 't' && c.code != 'u') t[k] = {N::AFTER_CONSONANT, c.code, 0, 1, 1, LetterBuilder::NONE};
+        if (c.kind == PULLI_SIGN) t[k] = {N::AFTER_CONSONANT, PULLI, 0, 1, 1, LetterBuilder::PULLI_WRITTEN};
+        if (c.kind == LETTER && c.code != 'w') t[k] = {N::IN_TAMIL, c.code, 0, 0, 1, LetterBuilder::NONE};
+    }
+    return t;
+}
+
+inline constexpr std::array<SimpleStep, 128> SIMPLE_STEPS = make_simple_steps();
 
 inline constexpr std::uint8_t REPLACEMENT_UTF8[] = {0xEF, 0xBF, 0xBD};
 
@@ -89,7 +106,8 @@ Progress read_unicode(UnicodeReaderState& state, ByteSpan in, MutableByteSpan ou
             continue;
         }
         if (c == 0xE0 && i + 2 < n && (p[i + 1] == 0xAE || p[i + 1] == 0xAF) && utf8::is_continuation(p[i + 2])) {
-            put_tamil(b, TAMIL_CHARS[((p[i + 1] & 1) << 6) | (p[i + 2] & 0x3F)], p + i);
+            const std::size_t k = ((p[i + 1] & 1) << 6) | (p[i + 2] & 0x3F);
+            if (!b.simple(SIMPLE_STEPS[k])) put_tamil(b, TAMIL_CHARS[k], p + i);
             i += 3;
             continue;
         }
