@@ -85,7 +85,6 @@ TEST(UnicodeRoundTrip, LetterCodeComesBack) {
         {"consonant without vowel gets the pulli", "A", "Az"},
         {"underscore dropped", "An_An", "AnAn"},
         {"Windows-1252 byte becomes a foreign character", "\xE9", "\xB4\xC3\xA9"},
-        {"blank after a switch dropped", "\xB4 a\xB3 An", "\xB4" "a\xB3" "An"},
     };
     for (const auto& w : one_way) {
         SCOPED_TRACE(w.name);
@@ -137,7 +136,13 @@ TEST(UnicodeRoundTrip, MixedTextSurvives) {
         EXPECT_EQ(write(code), expected);
         // A byte 0xB3 only ever closes a roman passage, so the romanized
         // writers and reader keep the passage whole.
-        EXPECT_EQ(write(through_romanized(code)), expected) << to_hex(through_romanized(code));
+        UnicodeWriterState romanized;
+        romanized.command_blanks = true;
+        std::string back = testing::convert_in_pieces(
+            romanized, through_romanized(code), {},
+            [](UnicodeWriterState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_unicode(s, i, o, l); },
+            [](UnicodeWriterState& s, MutableByteSpan o) { return finish(s, o); });
+        EXPECT_EQ(back, expected) << to_hex(through_romanized(code));
     }
 }
 

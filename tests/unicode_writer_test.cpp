@@ -55,9 +55,7 @@ TEST(WriteUnicode, LetterCode) {
         {"command copied to the blank", "An\\fooAn An", "க\\fooAn க"},
         {"command ends at a control byte", "\\x_\nAn", "\\x_\nக"},
         {"roman passage", "\xB4" "AnAz\xB3" "An", "AnAzக"},
-        {"blank after a switch belongs to it", "\xB4 text \xB3 An", "text க"},
-        {"only one blank", "\xB4  x", " x"},
-        {"blank after 0xB3 in Tamil mode", "An\xB3 An", "கக"},
+        {"blanks after switches are text", "\xB4 text \xB3 An", " text  க"},
         {"underscore kept in roman mode", "\xB4" "a_b", "a_b"},
         {"foreign characters in a roman passage", "\xB4\xC3\xA9\xE2\x80\x94\xF0\x9F\x98\x80", "é—😀"},
         {"0xB3 of a foreign character comes back", "\xB4\xC3\xC0\xE0\xAF\xC0", "ó௳"},
@@ -70,6 +68,25 @@ TEST(WriteUnicode, LetterCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(write(c.in), c.out) << to_hex(write(c.in));
+    }
+}
+
+// Letter code read from romanized text: "\roman text \tamil ka" is 0xB4,
+// " text ", 0xB3, " ka", and the blank after each command is part of it.
+TEST(WriteUnicode, DropsTheBlankOfASwitchCommandWhenAsked) {
+    const Case cases[] = {
+        {"one blank after each switch", "\xB4 text \xB3 An", "text க"},
+        {"only one blank", "\xB4  x", " x"},
+        {"after 0xB3 in Tamil mode too", "An\xB3 An", "கக"},
+        {"not after 0xB4 in roman mode", "\xB4x\xB4 y", "x y"},
+        {"no blank, nothing dropped", "\xB4x\xB3" "An", "xக"},
+    };
+    UnicodeWriterState romanized;
+    romanized.command_blanks = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing::convert_in_pieces(romanized, c.in, {}, convert, end), c.out);
+        EXPECT_EQ(testing::first_split_difference(romanized, c.in, convert, end), "");
     }
 }
 

@@ -18,8 +18,8 @@
 // the others become "?".  Every "?" is counted in `lost`.
 //
 // Mode codes, commands and the underscore behave as for Unicode text: 0xB3
-// and 0xB4 switch, a blank right after a switch belongs to it, 0xB5..0xB8
-// write nothing, a backslash command is copied, the underscore is dropped.
+// and 0xB4 switch (with command_blanks, dropping the blank after them),
+// 0xB5..0xB8 write nothing, a backslash command is copied, the underscore is dropped.
 #include "writers/tscii.h"
 
 #include <algorithm>
@@ -272,7 +272,7 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
                 ++i;
             } else if (c == TAMIL_ON) {
                 s.roman = false;
-                s.after_switch = true;
+                s.after_switch = s.command_blanks;
                 ++i;
             } else if (c == ROMAN_ON || c == CMD_OLD || c == CMD_NEW) {
                 ++i;
@@ -319,8 +319,8 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
             case LOST: s.lost.lose(code.lost); *w++ = '?'; ++i; break;
             case COMMAND: s.in_command = true; *w++ = c; ++i; break;
             case SEPARATOR: ++i; break;
-            case TO_TAMIL: s.after_switch = true; ++i; break;
-            case TO_ROMAN: s.roman = true; s.after_switch = true; ++i; break;
+            case TO_TAMIL: s.after_switch = s.command_blanks; ++i; break;
+            case TO_ROMAN: s.roman = true; s.after_switch = s.command_blanks; ++i; break;
             case NOTHING: ++i; break;
         }
     }

@@ -15,9 +15,9 @@
 // bytes that form a well-formed UTF-8 sequence (FOREIGN_B3 standing for
 // 0xB3) are a foreign character and are written back as it.
 //
-// 0xB3 and 0xB4 switch modes, 0xB5..0xB8 write nothing; one blank right after
-// 0xB3, or after 0xB4 in Tamil mode, belongs to the switch ("\roman text")
-// and is dropped.  The readers of this program never write a blank there.
+// 0xB3 and 0xB4 switch modes, 0xB5..0xB8 write nothing.  Letter code read
+// from romanized text carries the blank that ends a switch command ("\roman
+// text"); with command_blanks set, that one blank is dropped.
 #include "writers/unicode.h"
 
 #include <algorithm>
@@ -198,7 +198,7 @@ Progress write_unicode(UnicodeWriterState& s, ByteSpan in, MutableByteSpan out, 
                 ++i;
             } else if (c == TAMIL_ON) {
                 s.roman = false;
-                s.after_switch = true;
+                s.after_switch = s.command_blanks;
                 ++i;
             } else if (c == ROMAN_ON || c == CMD_OLD || c == CMD_NEW) {
                 ++i;
@@ -239,8 +239,8 @@ Progress write_unicode(UnicodeWriterState& s, ByteSpan in, MutableByteSpan out, 
                 break;
             case COMMAND: s.in_command = true; *w++ = c; ++i; break;
             case SEPARATOR: ++i; break;
-            case TO_TAMIL: s.after_switch = true; ++i; break;
-            case TO_ROMAN: s.roman = true; s.after_switch = true; ++i; break;
+            case TO_TAMIL: s.after_switch = s.command_blanks; ++i; break;
+            case TO_ROMAN: s.roman = true; s.after_switch = s.command_blanks; ++i; break;
             case NOTHING: ++i; break;
         }
     }

@@ -10,7 +10,11 @@ namespace kaviron {
 struct UnicodeWriterState {
     bool roman = false;           // after 0xB4, until 0xB3
     bool in_command = false;      // copying a backslash command in Tamil mode
-    bool after_switch = false;    // a blank right after a switch code belongs to it
+    // Set for letter code read from romanized text, where the switches come
+    // from the commands "\roman " and "\tamil ": the one blank right after
+    // 0xB3, or after 0xB4 in Tamil mode, belongs to the command and is dropped.
+    bool command_blanks = false;
+    bool after_switch = false;    // a switch code was the last code, with command_blanks
     LetterCode consonant = 0;     // a consonant at the end of a piece, waiting for its vowel
 };
 
