@@ -139,7 +139,9 @@ TEST(UnicodeThroughTargets, CorpusComesBackButForWhatTheTargetLacks) {
             // TSCII keeps a lone vowel sign as its own byte.
             ASSERT_EQ(round_trip(line, t), name == "tscii" ? line : expected);
         }
-        if (name == "glyph") EXPECT_EQ(lost_lines, 1u);  // நிகேர்ி: an i sign after the pulli
+        if (name == "glyph") {
+            EXPECT_EQ(lost_lines, 1u);  // நிகேர்ி: an i sign after the pulli
+        }
     }
 }
 
