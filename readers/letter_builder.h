@@ -35,7 +35,7 @@ struct SimpleStep {
     enum Need : std::uint8_t {
         IN_TAMIL = 1,           // letters and signs: Tamil mode, no switch code due
         IN_ROMAN = 2,           // Latin letters: inside a roman passage already
-        NOT_AFTER_PULLI = 4,    // a consonant: no ksha or sri to fold
+        NOT_AFTER_PULLI = 4,    // ssa and ra: no ksha or sri to fold
         AFTER_CONSONANT = 8,    // a vowel sign: the inherent a to replace
         NEVER = 128,            // always needs the full steps
     };
@@ -45,6 +45,7 @@ struct SimpleStep {
     std::uint8_t size = 0;          // codes written: 1 or 2
     std::uint8_t open_after = 0;    // LetterBuilder::Open after the step
     LetterCode before = 0;          // a sign drawn before its consonant: the vowel code it gives the next byte
+    LetterCode after_e = 0, after_ee = 0;  // the second part of o, oo or au: what e or ee with it become
 };
 
 // Works on copies of the state, kept in registers, and writes them back in
@@ -183,17 +184,20 @@ public:
         for (; i < n; ++i) {
             const SimpleStep* e = &steps[p[i]];
             if (e->before != 0) {
-                // The sign goes to the consonant after it, if that one is simple.
-                if (i + 1 == n) break;
+                // The sign goes to the consonant after it, if that one is
+                // simple, and joins a second part after that (e + aa = o).
+                if (i + 2 >= n) break;
                 const LetterCode v = e->before;
                 e = &steps[p[i + 1]];
                 if (e->second != 'n' || (e->need & ~(mode | OPEN_STATE[open]))) break;
+                const SimpleStep& part = steps[p[i + 2]];
+                const LetterCode joined = v == 't' ? part.after_e : v == 'u' ? part.after_ee : 0;
                 w[0] = e->first;
-                w[1] = v;
+                w[1] = joined != 0 ? joined : v;
                 w += 2;
-                open = v == 't' ? E_SIGN : v == 'u' ? EE_SIGN : NONE;
+                open = joined != 0 ? NONE : v == 't' ? E_SIGN : v == 'u' ? EE_SIGN : NONE;
                 consonant = e->first;
-                ++i;
+                i += joined != 0 ? 2 : 1;
                 continue;
             }
             if (e->need & ~(mode | OPEN_STATE[open])) break;

@@ -77,7 +77,9 @@ consteval std::array<SimpleStep, 256> make_simple_steps() {
     }
     for (int b = 0x80; b < 0x100; ++b) {
         const TsciiByte& x = TSCII_BYTES[b - 0x80];
-        std::uint8_t pair_need = N::IN_TAMIL | N::NOT_AFTER_PULLI;
+        // Only ssa and ra can fold with a consonant-pulli before them (ksha, sri).
+        bool folds = x.code == 'T' || x.code == 'L';
+        std::uint8_t pair_need = folds ? N::IN_TAMIL | N::NOT_AFTER_PULLI : N::IN_TAMIL;
         if (x.kind == CONSONANT) t[b] = {pair_need, x.code, 'n', 0, 2, LetterBuilder::CONSONANT};
         if (x.kind == SYLLABLE && b != 0x8A && b != 0x8B) {
             t[b] = {pair_need, x.code, x.vowel, 0, 2,
@@ -86,6 +88,8 @@ consteval std::array<SimpleStep, 256> make_simple_steps() {
         if (x.kind == SIGN) t[b] = {N::AFTER_CONSONANT, x.vowel, 0, 1, 1, LetterBuilder::NONE};
         if (x.kind == LETTER && x.code != 'w') t[b] = {N::IN_TAMIL, x.code, 0, 0, 1, LetterBuilder::NONE};
         if (x.kind == PREBASE) t[b].before = x.vowel;
+        if (b == 0xA1) t[b].after_e = 'w', t[b].after_ee = 'x';
+        if (x.kind == LENGTH_MARK) t[b].after_e = t[b].after_ee = 'y';
     }
     return t;
 }

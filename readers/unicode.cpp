@@ -56,7 +56,10 @@ consteval std::array<SimpleStep, 128> make_simple_steps() {
     using N = SimpleStep;
     for (std::size_t k = 0; k < 128; ++k) {
         const TamilChar& c = TAMIL_CHARS[k];
-        if (c.kind == CONSONANT) t[k] = {N::IN_TAMIL | N::NOT_AFTER_PULLI, c.code, 'n', 0, 2, LetterBuilder::CONSONANT};
+        // Only ssa and ra can fold with a consonant-pulli before them (ksha, sri).
+        const bool folds = c.code == 'T' || c.code == 'L';
+        const std::uint8_t need = folds ? N::IN_TAMIL | N::NOT_AFTER_PULLI : N::IN_TAMIL;
+        if (c.kind == CONSONANT) t[k] = {need, c.code, 'n', 0, 2, LetterBuilder::CONSONANT};
         if (c.kind == SIGN && c.code != 't' && c.code != 'u') t[k] = {N::AFTER_CONSONANT, c.code, 0, 1, 1, LetterBuilder::NONE};
         if (c.kind == PULLI_SIGN) t[k] = {N::AFTER_CONSONANT, PULLI, 0, 1, 1, LetterBuilder::PULLI_WRITTEN};
         if (c.kind == LETTER && c.code != 'w') t[k] = {N::IN_TAMIL, c.code, 0, 0, 1, LetterBuilder::NONE};
