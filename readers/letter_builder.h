@@ -206,7 +206,8 @@ public:
             w[1] = e->second;
             w += e->size;
             open = e->open_after;
-            consonant = e->back ? consonant : e->first;
+            const auto keep = static_cast<std::uint8_t>(-e->back);  // a sign keeps its consonant; no branch
+            consonant = static_cast<std::uint8_t>((consonant & keep) | (e->first & ~keep));
         }
         w_ = w;
         open_ = open;
