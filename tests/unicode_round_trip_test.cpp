@@ -92,6 +92,71 @@ TEST(UnicodeRoundTrip, LetterCodeComesBack) {
     }
 }
 
+std::string utf8_of(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// Random text from every Tamil code point, ASCII and foreign characters, in
+// any order (signs after nothing, signs after signs, Latin beside Tamil): it
+// comes back as it was, but that an e or ee sign on a consonant joins the aa
+// sign or length mark after it into one, as NFC has it.
+TEST(UnicodeRoundTrip, RandomTextComesBack) {
+    std::vector<char32_t> pool;
+    for (char32_t c = 0x0B80; c <= 0x0BFF; ++c) pool.push_back(c);
+    for (char32_t c : {U'a', U'Z', U' ', U'\n', U'_', U'\\', U'@', U'1', U'.', U'\0', U'é', U'ó', U'—', U'😀', U'\u200D', U'\u00B3'})
+        pool.push_back(c);
+    auto is_consonant = [](char32_t c) {
+        return (c >= 0x0B95 && c <= 0x0BB9) && c != 0x0B96 && c != 0x0B97 && c != 0x0B98 && c != 0x0B9B && c != 0x0B9D &&
+               c != 0x0BA0 && c != 0x0BA1 && c != 0x0BA2 && c != 0x0BA5 && c != 0x0BA6 && c != 0x0BA7 && c != 0x0BAB &&
+               c != 0x0BAC && c != 0x0BAD;
+    };
+    std::mt19937 rng(17);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<char32_t> text(rng() % 12);
+        for (char32_t& c : text) c = pool[rng() % pool.size()];
+        std::string in, expected;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            in += utf8_of(text[k]);
+            char32_t c = text[k];
+            bool on_consonant = k != 0 && is_consonant(text[k - 1]);
+            if (on_consonant && k + 1 < text.size() && (c == 0x0BC6 || c == 0x0BC7)) {
+                char32_t next = text[k + 1];
+                char32_t joined = next == 0x0BBE ? c + 4 : next == 0x0BD7 && c == 0x0BC6 ? 0x0BCC : 0;
+                if (joined != 0) {
+                    expected += utf8_of(joined);
+                    in += utf8_of(next);
+                    ++k;
+                    continue;
+                }
+            }
+            if (c == 0x0B92 && k + 1 < text.size() && text[k + 1] == 0x0BD7) {
+                expected += utf8_of(0x0B94);
+                in += utf8_of(0x0BD7);
+                ++k;
+                continue;
+            }
+            expected += utf8_of(c);
+        }
+        ASSERT_EQ(to_hex(write(read(in))), to_hex(expected)) << to_hex(in) << " letter code " << to_hex(read(in));
+    }
+}
+
 // What the Nelvi and Madurai writers and the romanized reader do to a roman
 // passage: the switch codes become "\roman " and "\tamil " (or "\et ", "\bt "),
 // every other byte of the passage is copied, and reading back keeps the blank
