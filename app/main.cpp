@@ -3,18 +3,22 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_host.h"
-#include "app/command_line.h"
+#include "app/entry.h"
 #include "app/signals.h"
+#ifdef KAVIRON_WITH_UI
+#include "ui/dialog_front_end.h"
+#endif
 
 int main(int argc, char** argv) {
     using namespace kaviron;
     install_cleanup_handlers();
-    std::vector<std::string> words(argv + 1, argv + argc);
-    if (words.empty()) {
-        print_error("this build has no dialog; give a conversion on the command line, e.g. kaviron 820 in.txt out.txt");
-        return 2;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef KAVIRON_WITH_UI
+    if (entry_mode(args) == EntryMode::Dialog) {
+        DialogFrontEnd front_end(argc, argv);
+        return run_entry(args, front_end);
     }
-    CliHost host;
-    return run_command_line(parse_command_line(words), host);
+#endif
+    CommandLineFrontEnd front_end;
+    return run_entry(args, front_end);
 }
