@@ -137,11 +137,12 @@ bool DesktopClipboard::open() { return true; }
 
 bool DesktopClipboard::format_available(ClipboardFormat format) {
     if (format != ClipboardFormat::Text) return false;
-    if (!pasted_) {
+    if (!have_pasted_) {
         // An empty desktop clipboard makes the paste helper fail: no text offered.
         std::optional<std::string> text = run_tool(tools_.paste, nullptr, true);
         if (!text) return false;
         pasted_ = utf8_to_windows_1252(*text);
+        have_pasted_ = true;
     }
     return true;
 }
@@ -156,8 +157,16 @@ bool DesktopClipboard::set(ClipboardFormat format, std::string_view text) {
     // Like any C string on a clipboard, the text ends at its first zero byte.
     text = text.substr(0, text.find('\0'));
     const std::string utf8 = windows_1252_to_utf8(text);
-    pasted_.reset();
-    return run_tool(tools_.copy, &utf8, false).has_value();
+    have_pasted_ = false;
+    if (!run_tool(tools_.copy, &utf8, false)) return false;
+    // The helper serves the text from a background process that takes the
+    // clipboard over a moment after the helper returns.  Wait until it has,
+    // so that whoever reads the clipboard next gets this text.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (run_tool(tools_.paste, nullptr, true) == utf8) break;
+        ::usleep(5000);
+    }
+    return true;
 }
 
 std::optional<ClipboardTools> desktop_clipboard_tools() {

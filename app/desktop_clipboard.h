@@ -27,11 +27,12 @@ public:
     std::optional<std::string> get(ClipboardFormat format) override;
     bool empty() override { return true; }  // set() replaces the whole clipboard
     bool set(ClipboardFormat format, std::string_view text) override;
-    void close() override { pasted_.reset(); }
+    void close() override { have_pasted_ = false; }
 
 private:
     ClipboardTools tools_;
-    std::optional<std::string> pasted_;  // bytes read at format_available()
+    bool have_pasted_ = false;
+    std::string pasted_;  // bytes read at format_available()
 };
 
 // The tools for the desktop that this process runs in, or nullopt when it
