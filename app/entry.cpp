@@ -1,16 +1,63 @@
 #include "app/entry.h"
 
+#include <cstdio>
 #include <optional>
 
+#include "app/batch.h"
 #include "app/cli_host.h"
 #include "app/command_line.h"
 #include "app/font_check.h"
+#include "app/options.h"
 #include "app/places.h"
 
 namespace kaviron {
 
+namespace {
+
+int print_options_help() {
+    std::string text = usage_text() +
+                       "\nConverts Tamil text between formats. No FILE or \"-\" reads standard input; no -o writes\n"
+                       "standard output. With -d DIR each FILE is converted into DIR, N at a time (-j N).\n"
+                       "\nFormats (--list-formats):\n";
+    for (const FormatName& f : format_names()) {
+        text += "  " + std::string(f.name) + std::string(12 - std::string(f.name).size(), ' ') + f.description + "\n";
+    }
+    text +=
+        "\nExit codes: 0 all converted, 1 a conversion failed, 2 usage error.\n"
+        "Clipboard: KAVIRON_CLIPBOARD=DIR uses a directory as the clipboard.\n";
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
 EntryMode entry_mode(const std::vector<std::string>& args) {
-    return args.empty() ? EntryMode::Dialog : EntryMode::CommandLine;
+    if (args.empty()) return EntryMode::Dialog;
+    if (!args[0].empty() && args[0][0] == '-') return EntryMode::Options;
+    return EntryMode::CommandLine;
+}
+
+int run_options_command_line(const std::vector<std::string>& args) {
+    std::string error;
+    std::optional<Options> options = parse_options(args, error);
+    if (!options) {
+        print_error(error);
+        std::fputs("Try 'kaviron --help'.\n", stderr);
+        return 2;
+    }
+    switch (options->action) {
+        case Options::Action::Help:
+            return print_options_help();
+        case Options::Action::Version:
+            std::puts("kaviron " KAVIRON_VERSION);
+            return 0;
+        case Options::Action::ListFormats:
+            for (const FormatName& f : format_names()) std::printf("%-12s %d  %s\n", f.name, f.code, f.description);
+            return 0;
+        case Options::Action::Convert:
+            break;
+    }
+    return run_options(*options);
 }
 
 int startup_check(EntryFrontEnd& front_end) {
@@ -20,8 +67,9 @@ int startup_check(EntryFrontEnd& front_end) {
 }
 
 int run_entry(const std::vector<std::string>& args, EntryFrontEnd& front_end) {
-    front_end.record_start_window();
     const EntryMode mode = entry_mode(args);
+    if (mode == EntryMode::Options) return front_end.run_options(args);
+    front_end.record_start_window();
     if (startup_check(front_end) != 0) {
         front_end.show_help();
         // A command line asked for a conversion that did not happen.
@@ -32,6 +80,8 @@ int run_entry(const std::vector<std::string>& args, EntryFrontEnd& front_end) {
             return front_end.run_dialog();
         case EntryMode::CommandLine:
             return front_end.run_command_line(args);
+        case EntryMode::Options:
+            break;
     }
     return 2;
 }
@@ -63,5 +113,7 @@ int CommandLineFrontEnd::run_command_line(const std::vector<std::string>& args) 
     CliHost host;
     return kaviron::run_command_line(parse_command_line(args), host);
 }
+
+int CommandLineFrontEnd::run_options(const std::vector<std::string>& args) { return run_options_command_line(args); }
 
 }  // namespace kaviron

@@ -1,5 +1,7 @@
-// The program entry: no arguments opens the dialog; otherwise one
-// conversion from the command line.
+// The program entry: no arguments opens the dialog; a first argument that
+// starts with "-" is today's command line; anything else is the
+// three-character command line.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 int main(int argc, char** argv) {
     using namespace kaviron;
     install_cleanup_handlers();
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows up as EPIPE and ends the run quietly
     const std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef KAVIRON_WITH_UI
     if (entry_mode(args) == EntryMode::Dialog) {

@@ -62,6 +62,7 @@ bool pump_file(std::FILE* in, const std::string& name, Chain& chain, PipelineHos
         MutableByteSpan space = chain.input_space();
         std::size_t n = std::fread(space.data(), 1, space.size(), in);
         chain.commit(n);
+        host.progress(n);
         if (n < space.size()) {
             if (std::ferror(in)) {
                 host.report_error("cannot read input file " + quoted(name) + ": " + std::strerror(errno));
@@ -69,6 +70,24 @@ bool pump_file(std::FILE* in, const std::string& name, Chain& chain, PipelineHos
             }
             if (std::feof(in)) return true;
         }
+    }
+}
+
+// A pipe whose reader has gone.
+struct ClosedPipe {};
+
+void write_standard_output(ByteSpan bytes) {
+    if (bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        if (errno == EPIPE) throw ClosedPipe{};
+        throw FileError(std::string("cannot write standard output: ") + std::strerror(errno));
+    }
+}
+
+void flush_standard_output() {
+    if (std::fflush(stdout) != 0) {
+        if (errno == EPIPE) throw ClosedPipe{};
+        throw FileError(std::string("cannot write standard output: ") + std::strerror(errno));
     }
 }
 
@@ -85,52 +104,84 @@ int convert_text(FormatCode source, FormatCode target, StyleOption style, const 
         }
         return 0;
     }
+    return convert_with(std::move(*stages), input_name, output_name, host);
+}
 
+int convert_with(Stages stages, const std::string& input_name, const std::string& output_name,
+                 PipelineHost& host) {
+    return convert_between(std::move(stages), Endpoint::named(input_name), Endpoint::named(output_name), host);
+}
+
+int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, PipelineHost& host) {
     // The input first: a missing input must not create or empty the output.
     FilePtr input;
+    std::FILE* in_stream = nullptr;
     std::optional<OpenClipboard> clipboard;
     std::string clipboard_text;
-    if (!input_name.empty()) {
-        errno = 0;
-        input.reset(std::fopen(input_name.c_str(), "rb"));
-        if (!input) {
-            host.report_error("cannot open input file " + quoted(input_name) + ": " + std::strerror(errno));
-            return 0;
+    switch (from.kind) {
+        case Endpoint::Kind::File:
+            errno = 0;
+            input.reset(std::fopen(from.name.c_str(), "rb"));
+            if (!input) {
+                host.report_error("cannot open input file " + quoted(from.name) + ": " + std::strerror(errno));
+                return 0;
+            }
+            in_stream = input.get();
+            break;
+        case Endpoint::Kind::Standard:
+            in_stream = stdin;
+            break;
+        case Endpoint::Kind::Clipboard: {
+            Clipboard* c = host.clipboard();
+            if (c == nullptr || !c->open()) {
+                host.show_message(MSG_OPEN_CLIPBOARD);
+                return 0;
+            }
+            clipboard.emplace(c);
+            std::optional<std::string> text = fetch_clipboard_text(*c, host);
+            if (!text) return 0;
+            clipboard_text = std::move(*text);
+            break;
         }
-    } else {
-        Clipboard* c = host.clipboard();
-        if (c == nullptr || !c->open()) {
-            host.show_message(MSG_OPEN_CLIPBOARD);
-            return 0;
-        }
-        clipboard.emplace(c);
-        std::optional<std::string> text = fetch_clipboard_text(*c, host);
-        if (!text) return 0;
-        clipboard_text = std::move(*text);
     }
 
     try {
         std::optional<OutputFile> output;
         std::string result;  // the converted text, when it goes to the clipboard
-        if (!output_name.empty()) output.emplace(output_name);
         Chain::Sink sink;
-        if (output) {
-            sink = [&](ByteSpan bytes) { output->write(bytes); };
-        } else {
-            sink = [&](ByteSpan bytes) { result.append(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
+        switch (to.kind) {
+            case Endpoint::Kind::File:
+                output.emplace(to.name);
+                sink = [&](ByteSpan bytes) { output->write(bytes); };
+                break;
+            case Endpoint::Kind::Standard:
+                sink = [](ByteSpan bytes) { write_standard_output(bytes); };
+                break;
+            case Endpoint::Kind::Clipboard:
+                sink = [&](ByteSpan bytes) {
+                    result.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                };
+                break;
         }
-        Chain chain(std::move(*stages), sink);
-        if (input) {
-            if (!pump_file(input.get(), input_name, chain, host)) return 0;
+        Chain chain(std::move(stages), sink);
+        if (in_stream != nullptr) {
+            std::string name = from.kind == Endpoint::Kind::File ? from.name : "standard input";
+            if (!pump_file(in_stream, name, chain, host)) return 0;
         } else {
             chain.push(ByteSpan(reinterpret_cast<const std::uint8_t*>(clipboard_text.data()), clipboard_text.size()));
         }
         chain.finish();
         input.reset();
 
-        if (output) {
-            output->commit();
-            return 1;
+        switch (to.kind) {
+            case Endpoint::Kind::File:
+                output->commit();
+                return 1;
+            case Endpoint::Kind::Standard:
+                flush_standard_output();
+                return 1;
+            case Endpoint::Kind::Clipboard:
+                break;
         }
         if (!clipboard) {
             Clipboard* c = host.clipboard();
@@ -146,6 +197,8 @@ int convert_text(FormatCode source, FormatCode target, StyleOption style, const 
             return 0;
         }
         return 1;
+    } catch (const ClosedPipe&) {
+        return 1;  // the reader went away: nothing more is wanted
     } catch (const FileError& e) {
         host.report_error(e.what());
         return 0;

@@ -3,10 +3,12 @@
 // one reader and one writer chain over it, deliver the result to a file or
 // the clipboard.  Files stream through fixed buffers, so any size converts
 // in flat memory, and the output appears only once everything succeeded.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "core/clipboard.h"
+#include "core/format_table.h"
 #include "core/formats.h"
 
 namespace kaviron {
@@ -21,6 +23,21 @@ public:
     virtual void show_message(std::string_view text) = 0;
     // A failure that names the file and the cause.
     virtual void report_error(std::string_view text) = 0;
+    // Called as input is read, with the number of bytes just read.
+    virtual void progress(std::size_t /*bytes*/) {}
+};
+
+// Where text comes from or goes to.
+struct Endpoint {
+    enum class Kind { Clipboard, File, Standard };
+    Kind kind = Kind::Clipboard;
+    std::string name;  // for a file
+
+    static Endpoint clipboard() { return {Kind::Clipboard, {}}; }
+    static Endpoint file(std::string name) { return {Kind::File, std::move(name)}; }
+    static Endpoint standard() { return {Kind::Standard, {}}; }
+    // An empty name means the clipboard.
+    static Endpoint named(std::string name) { return name.empty() ? clipboard() : file(std::move(name)); }
 };
 
 inline constexpr const char* MSG_OPEN_CLIPBOARD = "OpenClipboard Error";
@@ -32,5 +49,11 @@ inline constexpr const char* MSG_EMPTY_TEXT = "The text string is empty";
 // An empty name means the clipboard.
 int convert_text(FormatCode source, FormatCode target, StyleOption style, const std::string& input_name,
                  const std::string& output_name, PipelineHost& host);
+
+// The same with a chain of converters chosen by the caller.
+int convert_with(Stages stages, const std::string& input_name, const std::string& output_name,
+                 PipelineHost& host);
+// The same between any two endpoints; standard output is written as it comes.
+int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, PipelineHost& host);
 
 }  // namespace kaviron

@@ -73,6 +73,10 @@ public:
         calls.push_back("command line: " + args.front());
         return command_line_result_;
     }
+    int run_options(const std::vector<std::string>& args) override {
+        calls.push_back("options: " + args.front());
+        return command_line_result_;
+    }
     std::vector<std::string> calls;
 
 private:
@@ -155,6 +159,9 @@ TEST(RunEntry, OrderAndExitCodes) {
         {"failed check, no arguments: help, exit 0", &without_font, {}, 0, 0, {"start window", missing, "help"}, 0},
         // Nothing was converted, so a script must not read success.
         {"failed check, arguments: help, exit 1", &without_font, {"820"}, 0, 0, {"start window", missing, "help"}, 1},
+        // Options serve scripts and must answer --help without the font.
+        {"options skip the check", &without_font, {"--help"}, 0, 0, {"options: --help"}, 0},
+        {"options keep their exit code", &with_font, {"-f", "x"}, 0, 2, {"options: -f"}, 2},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -83,4 +83,6 @@ int DialogFrontEnd::run_command_line(const std::vector<std::string>& args) {
     return terminal_.run_command_line(args);
 }
 
+int DialogFrontEnd::run_options(const std::vector<std::string>& args) { return terminal_.run_options(args); }
+
 }  // namespace kaviron

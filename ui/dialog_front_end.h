@@ -25,6 +25,7 @@ public:
     void show_help() override;
     int run_dialog() override;
     int run_command_line(const std::vector<std::string>& args) override;
+    int run_options(const std::vector<std::string>& args) override;
 
 private:
     std::unique_ptr<QApplication> app_;

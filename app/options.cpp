@@ -1,0 +1,164 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "core/format_table.h"
+
+namespace kaviron {
+
+const std::vector<FormatName>& format_names() {
+    static const std::vector<FormatName> names = {
+        {"mylai", FMT_MYLAI, "myl 1", "Mylai font encoding"},
+        {"kaviron", FMT_GLYPH, "glyph kvr 2", "KAVIRON glyph-font encoding (KAVIRON.TTF)"},
+        {"typewriter", FMT_TYPEWRITER, "tw 3", "Tamil typewriter font encoding"},
+        {"cdac", FMT_CDAC, "c-dac 4", "C-DAC Tamil text"},
+        {"unicode", 5, "utf8 utf-8 5", "Unicode text (UTF-8)"},
+        {"tscii", 6, "6", "TSCII 1.7"},
+        {"university", FMT_UNIVERSITY, "univ 7", "University romanization (read only)"},
+        {"nelvi", FMT_NELVI, "nel 8", "Nelvi romanization (reads Madurai too)"},
+        {"madurai", FMT_MADURAI, "mad 9", "Madurai romanization"},
+    };
+    return names;
+}
+
+std::optional<FormatCode> format_by_name(std::string_view name) {
+    for (const FormatName& f : format_names()) {
+        if (name == f.name) return f.code;
+        std::istringstream aliases(f.aliases);
+        for (std::string a; aliases >> a;) {
+            if (name == a) return f.code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string usage_text() {
+    return "usage: kaviron -f FROM -t TO [-s modern|old|proposed] [FILE...] [-o OUT | -d DIR] [-j N]\n"
+           "               [--strict] [--lenient] [--from-clipboard] [--to-clipboard]\n"
+           "       kaviron --list-formats | --help | --version\n"
+           "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form)\n";
+}
+
+namespace {
+
+std::optional<StyleOption> style_by_name(std::string_view s) {
+    if (s == "modern" || s == "0") return STYLE_MODERN;
+    if (s == "old" || s == "1") return STYLE_OLD;
+    if (s == "proposed" || s == "2") return STYLE_PROPOSED;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    bool have_from = false, have_to = false, only_files = false;
+    auto fail = [&](std::string why) -> std::optional<Options> {
+        error = std::move(why);
+        return std::nullopt;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
+            o.inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            only_files = true;
+            continue;
+        }
+        // "--name=value" and "-xVALUE" carry their value inline.
+        std::string value;
+        bool inline_value = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg.resize(eq);
+                inline_value = true;
+            }
+        } else if (arg.size() > 2) {
+            value = arg.substr(2);
+            arg.resize(2);
+            inline_value = true;
+        }
+        auto take_value = [&]() -> bool {
+            if (inline_value) return true;
+            if (i + 1 >= args.size()) return false;
+            value = args[++i];
+            return true;
+        };
+        auto needs_value = [&](const char* what) { return fail("option " + arg + " needs " + what); };
+
+        if (arg == "-h" || arg == "--help") {
+            o.action = Options::Action::Help;
+        } else if (arg == "-V" || arg == "--version") {
+            o.action = Options::Action::Version;
+        } else if (arg == "--list-formats") {
+            o.action = Options::Action::ListFormats;
+        } else if (arg == "-f" || arg == "--from" || arg == "-t" || arg == "--to") {
+            if (!take_value()) return needs_value("a format name");
+            std::optional<FormatCode> code = format_by_name(value);
+            if (!code) return fail("unknown format '" + value + "' (see --list-formats)");
+            bool from = arg == "-f" || arg == "--from";
+            (from ? o.from : o.to) = *code;
+            (from ? have_from : have_to) = true;
+        } else if (arg == "-s" || arg == "--style") {
+            if (!take_value()) return needs_value("modern, old or proposed");
+            std::optional<StyleOption> style = style_by_name(value);
+            if (!style) return fail("unknown style '" + value + "' (modern, old or proposed)");
+            o.style = *style;
+        } else if (arg == "-o" || arg == "--output") {
+            if (!take_value() || value.empty()) return needs_value("a file name");
+            o.output = value;
+        } else if (arg == "-d" || arg == "--directory") {
+            if (!take_value() || value.empty()) return needs_value("a directory");
+            o.directory = value;
+        } else if (arg == "-j" || arg == "--jobs") {
+            if (!take_value()) return needs_value("a number");
+            unsigned n = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || end != value.data() + value.size() || n == 0) {
+                return fail("option -j needs a positive number, not '" + value + "'");
+            }
+            o.jobs = n;
+        } else if (arg == "--strict" && !inline_value) {
+            o.strict = true;
+        } else if (arg == "--lenient" && !inline_value) {
+            o.lenient = true;
+        } else if (arg == "--from-clipboard" && !inline_value) {
+            o.from_clipboard = true;
+        } else if (arg == "--to-clipboard" && !inline_value) {
+            o.to_clipboard = true;
+        } else {
+            return fail("unknown option '" + args[i] + "'");
+        }
+    }
+    if (o.action != Options::Action::Convert) return o;
+    if (!have_from || !have_to) return fail("both -f FROM and -t TO are needed");
+    if (!reader_stages(o.from)) return fail("format '" + format_name(o.from) + "' cannot be read");
+    if (!writer_stages(o.to, o.style)) return fail("format '" + format_name(o.to) + "' cannot be written");
+    if (!o.output.empty() && !o.directory.empty()) return fail("give either -o or -d, not both");
+    if (o.to_clipboard && (!o.output.empty() || !o.directory.empty())) {
+        return fail("--to-clipboard goes with neither -o nor -d");
+    }
+    if (o.from_clipboard && !o.inputs.empty()) return fail("--from-clipboard takes no input files");
+    if (o.inputs.size() > 1 && o.directory.empty()) return fail("several input files need -d DIR");
+    if (!o.directory.empty()) {
+        for (const std::string& in : o.inputs) {
+            if (in == "-") return fail("standard input has no name to use in -d DIR");
+        }
+        if (o.inputs.empty()) return fail("-d DIR needs input files");
+    }
+    if (o.strict && o.lenient) return fail("give either --strict or --lenient, not both");
+    return o;
+}
+
+std::string format_name(FormatCode code) {
+    for (const FormatName& f : format_names()) {
+        if (f.code == code) return f.name;
+    }
+    return std::to_string(code);
+}
+
+}  // namespace kaviron

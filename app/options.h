@@ -1,0 +1,49 @@
+#pragma once
+// The command line for today's users:
+//   kaviron -f FROM -t TO [-s STYLE] [FILE...] [-o OUT | -d DIR] [-j N] [--strict] [--lenient]
+// It is chosen whenever the first argument starts with "-"; otherwise the
+// three-character command line applies.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/formats.h"
+
+namespace kaviron {
+
+struct Options {
+    enum class Action { Convert, Help, Version, ListFormats };
+    Action action = Action::Convert;
+    FormatCode from = 0;
+    FormatCode to = 0;
+    StyleOption style = STYLE_MODERN;
+    std::vector<std::string> inputs;  // "-" is standard input; none: standard input
+    std::string output;               // empty: standard output
+    std::string directory;            // with several inputs: one output each, in here
+    bool from_clipboard = false;
+    bool to_clipboard = false;
+    unsigned jobs = 0;  // 0: one per core
+    bool strict = false;
+    bool lenient = false;
+};
+
+struct FormatName {
+    const char* name;
+    FormatCode code;
+    const char* aliases;  // blank-separated
+    const char* description;
+};
+// Every format the command line knows, in code order.
+const std::vector<FormatName>& format_names();
+std::optional<FormatCode> format_by_name(std::string_view name);
+
+// On a usage error: nullopt and `error` holds one line saying what is wrong.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
+
+std::string usage_text();
+
+// The name of a format code, for messages.
+std::string format_name(FormatCode code);
+
+}  // namespace kaviron
