@@ -283,6 +283,50 @@ private slots:
         QCOMPARE(shown[1].text, QString::fromUtf8(MSG_NOT_CONVERTED.data(), MSG_NOT_CONVERTED.size()));
     }
 
+    void realConversionsThroughClipboardAndFiles() {
+        // Glyph-font text as a word processor copies it: the bytes
+        // AE A6 A1 DC A1 AA DB as their Windows-1252 characters.
+        const QString glyph_text = QString::fromUtf8("\xC2\xAE\xC2\xA6\xC2\xA1\xC3\x9C\xC2\xA1\xC2\xAA\xC3\x9B");
+        QGuiApplication::clipboard()->setText(glyph_text);
+        MainDialog real(nullptr);
+        real.button(IDC_FROM_CLIPBOARD)->click();
+        real.button(IDC_TO_CLIPBOARD)->click();
+        real.button(IDC_SRC_GLYPH)->click();
+        real.button(IDC_DST_GLYPH)->click();
+        real.button(IDOK)->click();
+        std::vector<MessageBox::Shown> shown = MessageBox::take_shown();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, QString("Converted"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), glyph_text);
+
+        QTemporaryDir dir;
+        const QString in = dir.filePath("in.KVR"), out = dir.filePath("out");
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xAE\xA6\xA1\xDC\xA1\xAA\xDB\r\n");
+        f.close();
+        real.button(IDC_FROM_FILE)->click();
+        real.button(IDC_TO_FILE)->click();
+        FilePrompt::set_next_answer(in);
+        FilePrompt::set_next_answer(out);
+        real.button(IDOK)->click();
+        shown = MessageBox::take_shown();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, QString("Converted"));
+        QFile result(out);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(), QByteArray("\xAE\xA6\xA1\xDC\xA1\xAA\xDB\r\n"));
+
+        // A missing input file: the pipeline names it, then the dialog's message.
+        FilePrompt::set_next_answer(dir.filePath("missing.KVR"));
+        FilePrompt::set_next_answer(out);
+        real.button(IDOK)->click();
+        shown = MessageBox::take_shown();
+        QCOMPARE(shown.size(), std::size_t(2));
+        QVERIFY2(shown[0].text.contains("missing.KVR"), qPrintable(shown[0].text));
+        QCOMPARE(shown[1].text, QString::fromUtf8(MSG_NOT_CONVERTED.data(), MSG_NOT_CONVERTED.size()));
+    }
+
     void closeAndEscape() {
         click(IDCANCEL);
         QVERIFY(!dialog->isVisible());

@@ -38,14 +38,14 @@ copy() {
 }
 
 fail=0
-check() {  # name, romanized input, expected bytes of glyph-font text (hex)
-  local name=$1 input=$2 expected_hex=$3
+check() {  # name, command, clipboard text before, bytes expected after (hex)
+  local name=$1 command=$2 input=$3 expected_hex=$4
   copy "$input"
-  if ! "$kaviron" 820 2>"$work/err"; then
+  if ! "$kaviron" "$command" 2>"$work/err"; then
     if grep -q "has no reader\|has no writer" "$work/err"; then
-      echo "skipped: this build cannot convert yet: $(cat "$work/err")"; exit 77
+      echo "skip $name: this build cannot convert it yet: $(cat "$work/err")"; return
     fi
-    echo "FAIL $name: kaviron 820 failed: $(cat "$work/err")"; fail=1; return
+    echo "FAIL $name: kaviron $command failed: $(cat "$work/err")"; fail=1; return
   fi
   # The clipboard holds the bytes as Windows-1252 characters.
   local got_hex
@@ -57,5 +57,8 @@ check() {  # name, romanized input, expected bytes of glyph-font text (hex)
   fi
 }
 
-check "vaNakkam" "vaNakkam" "aea6a1dca1aadb"
+# Glyph-font text as a word processor copies it (the bytes AE A6 A1 DC A1 AA
+# DB as Windows-1252 characters) comes back as the same bytes.
+check "glyph-font text read and written again" 220 $'\xc2\xae\xc2\xa6\xc2\xa1\xc3\x9c\xc2\xa1\xc2\xaa\xc3\x9b' "aea6a1dca1aadb"
+check "romanized vaNakkam to glyph-font text" 820 "vaNakkam" "aea6a1dca1aadb"
 exit $fail
