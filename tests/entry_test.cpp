@@ -216,6 +216,14 @@ TEST_F(ProgramEntry, NoArgumentsWithoutDisplay) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_TRUE(r.err.starts_with("kaviron: cannot open the dialog: no display")) << r.err;
 
+    // A display that names no server counts as none.
+    r = testing::run_process({PROGRAM.string()}, {{"KAVIRON_WINDIR", dir.path().string()},
+                                                  {"DISPLAY", ":7391"},
+                                                  {"WAYLAND_DISPLAY", std::nullopt},
+                                                  {"QT_QPA_PLATFORM", std::nullopt}});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(r.err.starts_with("kaviron: cannot open the dialog: no display")) << r.err;
+
     // The check still runs first, and its failure ends the run with 0.
     WindowsDir empty;
     r = run({}, empty.path(), false);
