@@ -235,10 +235,11 @@ TEST_F(ProgramEntry, NoArgumentsWithoutDisplay) {
 TEST_F(ProgramEntry, PassedCheckRunsTheConversion) {
     WindowsDir dir;
     dir.put_font("FONTS", read_file(SHIPPED_FONT));
-    // An empty clipboard directory: the conversion runs, and fails on the clipboard.
-    testing::ProcessResult r = run({"28"}, dir.path(), false);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err.find("KAVIRON.TTF"), std::string::npos) << r.err;
+    write_file(clipboard_.path() / "CF_TEXT", "vaNakkam");
+    testing::ProcessResult r = run({"820"}, dir.path(), false);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(clipboard_.path() / "CF_TEXT"), "\xAE\xA6\xA1\xDC\xA1\xAA\xDB");
 }
 
 }  // namespace

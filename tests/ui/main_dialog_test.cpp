@@ -299,12 +299,23 @@ private slots:
         QCOMPARE(shown[0].text, QString("Converted"));
         QCOMPARE(QGuiApplication::clipboard()->text(), glyph_text);
 
+        // The typical request: romanized text copied in a word processor,
+        // the defaults but for the clipboard, OK.
+        QGuiApplication::clipboard()->setText("vaNakkam");
+        real.button(IDC_SRC_ROMANIZED)->click();
+        real.button(IDOK)->click();
+        shown = MessageBox::take_shown();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, QString("Converted"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), glyph_text);
+
         QTemporaryDir dir;
         const QString in = dir.filePath("in.KVR"), out = dir.filePath("out");
         QFile f(in);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("\xAE\xA6\xA1\xDC\xA1\xAA\xDB\r\n");
         f.close();
+        real.button(IDC_SRC_GLYPH)->click();
         real.button(IDC_FROM_FILE)->click();
         real.button(IDC_TO_FILE)->click();
         FilePrompt::set_next_answer(in);

@@ -42,9 +42,6 @@ check() {  # name, command, clipboard text before, bytes expected after (hex)
   local name=$1 command=$2 input=$3 expected_hex=$4
   copy "$input"
   if ! "$kaviron" "$command" 2>"$work/err"; then
-    if grep -q "has no reader\|has no writer" "$work/err"; then
-      echo "skip $name: this build cannot convert it yet: $(cat "$work/err")"; return
-    fi
     echo "FAIL $name: kaviron $command failed: $(cat "$work/err")"; fail=1; return
   fi
   # The clipboard holds the bytes as Windows-1252 characters.
