@@ -1,6 +1,9 @@
 // The open and save prompts: the file-type list of each format, how the
 // real Qt prompt is set up, and the questions before creating or replacing.
 #include <QFile>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,6 +71,29 @@ private slots:
         QCOMPARE(save.fileMode(), QFileDialog::AnyFile);
         QCOMPARE(save.selectedNameFilter(), QString("Nelvi Format (*.TXT)"));
         QCOMPARE(save.defaultSuffix(), QString());  // a typed name gets no extension
+    }
+
+    void patternsMatchEitherCase() {
+        // Files on this system are mostly named in lower case.
+        QTemporaryDir dir;
+        for (const char* name : {"story.kvr", "POEM.KVR", "notes.txt"}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        FileNameDialog open(PromptMode::Open, FMT_GLYPH, nullptr);
+        auto* model = open.findChild<QFileSystemModel*>();
+        QVERIFY(model != nullptr);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        open.setDirectory(dir.path());
+        QVERIFY(loaded.count() > 0 || loaded.wait());
+        auto* view = open.findChild<QListView*>("listView");
+        QVERIFY(view != nullptr);
+        QStringList shown;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        }
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"POEM.KVR", "story.kvr"}));
     }
 
     void saveAsksBeforeCreating() {

@@ -389,10 +389,19 @@ private slots:
         QDir::setCurrent(dir.path());
         dialog->set_help_candidates(help_file_candidates());
         click(IDC_HELP_BUTTON);
-        QDir::setCurrent(before);
         auto* help = qobject_cast<QTextBrowser*>(help_window());
         QVERIFY(help != nullptr);
         QVERIFY(help->toPlainText().contains("help from the current directory"));
+
+        // Without it, the help that the build lays out beside the program.
+        QVERIFY(local.remove());
+        click(IDC_HELP_BUTTON);
+        QDir::setCurrent(before);
+        help = qobject_cast<QTextBrowser*>(help_window());
+        QVERIFY(help != nullptr);
+        QVERIFY(help->toPlainText().contains("Tamil Transliterator / Format Converter"));
+        QVERIFY(help->toPlainText().contains("kaviron 820 in.txt out.kvr"));
+        QVERIFY(MessageBox::take_shown().empty());
     }
 
     void tabStopsAndArrows() {
