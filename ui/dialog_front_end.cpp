@@ -30,7 +30,8 @@ bool has_display() {
     // without a word we control if it is not there.
     const std::string d = display;
     if (d[0] == ':') {
-        const std::string number = d.substr(1, d.find('.') == std::string::npos ? std::string::npos : d.find('.') - 1);
+        const std::size_t dot = d.find('.');
+        const std::string number = d.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
         std::error_code ec;
         return std::filesystem::exists("/tmp/.X11-unix/X" + number, ec);
     }

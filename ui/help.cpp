@@ -1,6 +1,7 @@
 #include "ui/help.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QUrl>
 
 #include "app/places.h"

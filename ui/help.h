@@ -1,7 +1,6 @@
 #pragma once
 // The help service: the program's help in a help window when a help file
 // can be found, otherwise the installation instructions.
-#include <QPointer>
 #include <QTextBrowser>
 #include <filesystem>
 #include <vector>

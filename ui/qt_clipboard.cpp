@@ -9,7 +9,11 @@
 namespace kaviron::ui {
 namespace {
 
-QClipboard* desktop_clipboard() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr; }
+// Only a GUI application has a desktop clipboard.
+QClipboard* desktop_clipboard() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr ? QGuiApplication::clipboard()
+                                                                                   : nullptr;
+}
 
 }  // namespace
 
@@ -44,7 +48,9 @@ bool QtClipboard::set(ClipboardFormat format, std::string_view text) {
     text = text.substr(0, text.find('\0'));
     QString unicode;
     unicode.reserve(static_cast<qsizetype>(text.size()));
-    for (char b : text) unicode.append(QChar(static_cast<char16_t>(windows_1252_to_unicode(static_cast<std::uint8_t>(b)))));
+    for (char b : text) {
+        unicode.append(QChar(static_cast<char16_t>(windows_1252_to_unicode(static_cast<std::uint8_t>(b)))));
+    }
     desktop_clipboard()->setText(unicode);
     return true;
 }
