@@ -209,12 +209,18 @@ TEST_F(ProgramEntry, HelpInTheCurrentDirectoryComesFirst) {
                          (work_.path() / "KAVIRON.HLP").string() + "\n");
 }
 
+// Without a display the dialog cannot open (a build without the dialog says so too).
+bool says_no_dialog(const std::string& err) {
+    return err.starts_with("kaviron: cannot open the dialog: no display") ||
+           err.starts_with("kaviron: this build has no dialog");
+}
+
 TEST_F(ProgramEntry, NoArgumentsWithoutDisplay) {
     WindowsDir dir;
     dir.put_font("SYSTEM", read_file(SHIPPED_FONT));
     testing::ProcessResult r = run({}, dir.path(), false);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_TRUE(r.err.starts_with("kaviron: cannot open the dialog: no display")) << r.err;
+    EXPECT_TRUE(says_no_dialog(r.err)) << r.err;
 
     // A display that names no server counts as none.
     r = testing::run_process({PROGRAM.string()}, {{"KAVIRON_WINDIR", dir.path().string()},
@@ -222,14 +228,14 @@ TEST_F(ProgramEntry, NoArgumentsWithoutDisplay) {
                                                   {"WAYLAND_DISPLAY", std::nullopt},
                                                   {"QT_QPA_PLATFORM", std::nullopt}});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_TRUE(r.err.starts_with("kaviron: cannot open the dialog: no display")) << r.err;
+    EXPECT_TRUE(says_no_dialog(r.err)) << r.err;
 
     // The check still runs first, and its failure ends the run with 0.
     WindowsDir empty;
     r = run({}, empty.path(), false);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_TRUE(r.err.starts_with("kaviron: Use Control Panel to Install KAVIRON.TTF\n")) << r.err;
-    EXPECT_EQ(r.err.find("cannot open the dialog"), std::string::npos);
+    EXPECT_EQ(r.err.find("dialog"), std::string::npos) << r.err;
 }
 
 TEST_F(ProgramEntry, PassedCheckRunsTheConversion) {
