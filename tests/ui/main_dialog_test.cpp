@@ -82,6 +82,7 @@ private slots:
 
     void controlsFollowTheTemplate() {
         QCOMPARE(dialog->windowTitle(), QString("KAVIRON - Tamil Transliterator / Format Converter"));
+        QVERIFY(dialog->windowIcon().availableSizes().contains(QSize(64, 64)));
         const DialogUnits u = dialog->units();
         QVERIFY(u.average_width > 0 && u.height > 0);
         QCOMPARE(dialog->size(), QSize(u.x(321), u.y(204)));
