@@ -33,15 +33,12 @@ std::string convert_in_process(FormatCode from, FormatCode to, const std::string
     return out;
 }
 
-class AllChainsTest : public ::testing::Test {
+class AllChainsTest : public testing::ProgramFolderTest {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / "kaviron-all-chains";
-        fs::remove_all(dir_);
+        ProgramFolderTest::SetUp();
         fs::create_directories(dir_ / "clip");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
 };
 
 TEST_F(AllChainsTest, EverySourceToEveryTarget) {
