@@ -2,8 +2,11 @@
 // Helpers shared by the converter tests: byte strings written as hex, and
 // drivers that feed a converter its input in pieces and with little room,
 // the way the pipeline does, so tests can compare against the one-call form.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -37,6 +40,46 @@ inline std::string to_hex(std::string_view s) {
         out.push_back(digits[c & 15]);
     }
     return out;
+}
+
+// A converter's one-call form, e.g. [](ByteSpan i, MutableByteSpan o) { return NAME(i, o); };
+// a plain function name of that shape picks its one-call overload.
+using OneCall = std::size_t (*)(ByteSpan, MutableByteSpan);
+
+// What the one-call form writes for `input` given `room` bytes.  The input is
+// copied into a buffer of its exact size, so that a sanitizer catches any look
+// at a byte past its end.
+template <class Convert>
+std::string one_call(Convert convert, std::string_view input, std::size_t room) {
+    auto exact = std::make_unique<std::uint8_t[]>(input.size());
+    std::copy(input.begin(), input.end(), exact.get());
+    std::string out(room, '\0');
+    std::size_t n = convert(ByteSpan(exact.get(), input.size()),
+                            MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
+    out.resize(n);
+    return out;
+}
+inline std::string one_call(OneCall convert, std::string_view input, std::size_t room) {
+    return one_call<OneCall>(convert, input, room);
+}
+
+// Every room from none to a little past what `whole` (the output with room to
+// spare) needs: the one-call form writes as much of `whole` as fits, cut to a
+// prefix, and touches none of the `guard` bytes past the room.
+template <class Convert>
+void expect_prefix_in_every_room(Convert convert, std::string_view input, const std::string& whole,
+                                 std::size_t guard = 8) {
+    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
+        std::string out(room + guard, '\x5A');
+        std::size_t n = convert(bytes_of(input), MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
+        EXPECT_EQ(n, std::min(room, whole.size())) << to_hex(input);
+        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
+        EXPECT_EQ(out.substr(room), std::string(guard, '\x5A')) << "wrote past the room " << room;
+    }
+}
+inline void expect_prefix_in_every_room(OneCall convert, std::string_view input, const std::string& whole,
+                                        std::size_t guard = 8) {
+    expect_prefix_in_every_room<OneCall>(convert, input, whole, guard);
 }
 
 // Runs a converter over `input` cut at `cuts` (ascending offsets), with at

@@ -13,11 +13,7 @@ using testing::hex;
 using testing::to_hex;
 
 std::string mylai(std::string_view glyphs) {
-    std::string out(reencode_mylai_max_output(glyphs.size()) + 1, '\0');
-    std::size_t n = reencode_mylai(testing::bytes_of(glyphs),
-                                   MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(reencode_mylai, glyphs, reencode_mylai_max_output(glyphs.size()) + 1);
 }
 
 struct Case {
@@ -170,14 +166,7 @@ TEST(ReencodeMylai, LongTextsFollowTheRulesGlyphByGlyph) {
 TEST(ReencodeMylai, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = hex("A1 C2 EA E5 A5 D5 E9 20 E6 CA EA F0 59 C9 E7 D8");
     std::string whole = mylai(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = reencode_mylai(testing::bytes_of(text),
-                                       MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(reencode_mylai, text, whole);
 }
 
 }  // namespace

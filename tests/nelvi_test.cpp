@@ -13,11 +13,7 @@ namespace {
 using testing::to_hex;
 
 std::string nelvi(std::string_view codes) {
-    std::string out(write_nelvi_max_output(codes.size()), '\0');
-    std::size_t n = write_nelvi(testing::bytes_of(codes),
-                                MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(write_nelvi, codes, write_nelvi_max_output(codes.size()));
 }
 
 struct Case {
@@ -219,14 +215,7 @@ TEST(WriteNelvi, NeverWritesPastTheRoomAndCutsToAPrefix) {
                            testing::random_writer_input(rng, 30)};
     for (const std::string& text : texts) {
         std::string whole = nelvi(text);
-        for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-            std::string out(room + 16, '\x5A');
-            std::size_t n = write_nelvi(testing::bytes_of(text),
-                                        MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-            EXPECT_EQ(n, std::min(room, whole.size()));
-            EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-            EXPECT_EQ(out.substr(room), std::string(16, '\x5A')) << "wrote past the room " << room;
-        }
+        testing::expect_prefix_in_every_room(write_nelvi, text, whole, 16);
     }
 }
 

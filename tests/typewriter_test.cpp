@@ -13,11 +13,7 @@ using testing::hex;
 using testing::to_hex;
 
 std::string typewriter(std::string_view glyphs) {
-    std::string out(reencode_typewriter_max_output(glyphs.size()) + 1, '\0');
-    std::size_t n = reencode_typewriter(testing::bytes_of(glyphs),
-                                        MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(reencode_typewriter, glyphs, reencode_typewriter_max_output(glyphs.size()) + 1);
 }
 
 struct Case {
@@ -175,14 +171,7 @@ TEST(ReencodeTypewriter, LongTextsFollowTheRulesGlyphByGlyph) {
 TEST(ReencodeTypewriter, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = hex("CA EA A1 CA EA E9 A5 D5 20 E6 E7 E8 CC EA A1 EA D8 E9");
     std::string whole = typewriter(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = reencode_typewriter(testing::bytes_of(text),
-                                            MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(reencode_typewriter, text, whole);
 }
 
 }  // namespace
