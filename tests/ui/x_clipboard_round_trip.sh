@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end through the real X clipboard: xclip copies romanized text,
-# `kaviron 820` converts the clipboard in place, xclip reads the result.
+# `kaviron 820` converts the clipboard in place, xclip reads the result;
+# Unicode text goes there and back as itself.
 #   x_clipboard_round_trip.sh PATH/TO/kaviron
 # Exit 77 (skipped) when Xvfb or xclip is not installed.
 set -euo pipefail
@@ -54,8 +55,27 @@ check() {  # name, command, clipboard text before, bytes expected after (hex)
   fi
 }
 
+check_unicode() {  # name, command, clipboard text before, text expected after
+  local name=$1 command=$2 input=$3 expected=$4
+  copy "$input"
+  if ! "$kaviron" "$command" 2>"$work/err"; then
+    echo "FAIL $name: kaviron $command failed: $(cat "$work/err")"; fail=1; return
+  fi
+  # Unicode text is on the clipboard as itself.
+  local got
+  got=$(xclip -selection clipboard -out)
+  if [[ $got == "$expected" ]]; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name: expected $expected, got $got"; fail=1
+  fi
+}
+
 # Glyph-font text as a word processor copies it (the bytes AE A6 A1 DC A1 AA
 # DB as Windows-1252 characters) comes back as the same bytes.
 check "glyph-font text read and written again" 220 $'\xc2\xae\xc2\xa6\xc2\xa1\xc3\x9c\xc2\xa1\xc2\xaa\xc3\x9b' "aea6a1dca1aadb"
 check "romanized vaNakkam to glyph-font text" 820 "vaNakkam" "aea6a1dca1aadb"
+check_unicode "romanized vaNakkam to Unicode" 85 "vaNakkam" "வணக்கம்"
+check_unicode "Unicode to Unicode, Latin and emoji kept" 55 "வணக்கம் café 🙂" "வணக்கம் café 🙂"
+check "Unicode to TSCII" 56 "வணக்கம்" "c5bdecb8f5"
 exit $fail
