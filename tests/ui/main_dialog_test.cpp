@@ -322,6 +322,30 @@ private slots:
         QCOMPARE(shown[0].text, QString("Converted"));
         QCOMPARE(QGuiApplication::clipboard()->text(), glyph_text);
 
+        // Unicode text goes to the clipboard as itself, and comes back from it.
+        const QString tamil = QString::fromUtf8("வணக்கம் café");
+        QGuiApplication::clipboard()->setText("vaNakkam \\roman caf\u00E9");
+        real.button(IDC_DST_UNICODE)->click();
+        real.button(IDOK)->click();
+        shown = MessageBox::take_shown();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, QString("Converted"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), tamil);
+        // TSCII is 8-bit text: its bytes are Windows-1252 characters there.
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("வணக்கம் 1.7"));
+        real.button(IDC_SRC_UNICODE)->click();
+        real.button(IDC_DST_TSCII)->click();
+        real.button(IDOK)->click();
+        QCOMPARE(MessageBox::take_shown().size(), std::size_t(1));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u00C5\u00BD\u00EC\u00B8\u00F5 1.7"));
+        real.button(IDC_SRC_TSCII)->click();
+        real.button(IDC_DST_UNICODE)->click();
+        real.button(IDOK)->click();
+        QCOMPARE(MessageBox::take_shown().size(), std::size_t(1));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("வணக்கம் 1.7"));
+        real.button(IDC_SRC_GLYPH)->click();
+        real.button(IDC_DST_GLYPH)->click();
+
         QTemporaryDir dir;
         const QString in = dir.filePath("in.KVR"), out = dir.filePath("out");
         QFile f(in);
