@@ -21,7 +21,9 @@ trap cleanup EXIT
 # Xvfb picks a free display and writes its number, then a newline, to fd 3
 # once it accepts connections.
 exec 3> >(cat >"$work/display")
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 2>"$work/xvfb.log" &
+# -noreset: the server would otherwise reset whenever its last client
+# leaves, refusing whoever connects meanwhile.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 2>"$work/xvfb.log" &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 200); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.05; done
