@@ -23,9 +23,11 @@ enum TargetBit : unsigned {
     TYPEWRITER = 1u << 4,
     CDAC = 1u << 5,
     TSCII = 1u << 6,
+    NELVI = 1u << 7,
+    MADURAI = 1u << 8,
 };
-// Nelvi and Madurai are not in this table yet.
 constexpr unsigned FROM_GLYPHS = GLYPH_MODERN | GLYPH_OLD | GLYPH_PROPOSED | MYLAI | TYPEWRITER | CDAC;
+constexpr unsigned ROMANIZED = NELVI | MADURAI;
 
 struct Target {
     const char* name;
@@ -42,11 +44,14 @@ constexpr Target TARGETS[] = {
     {"typewriter", TYPEWRITER, FMT_TYPEWRITER, STYLE_MODERN},
     {"C-DAC", CDAC, FMT_CDAC, STYLE_MODERN},
     {"TSCII", TSCII, FMT_TSCII, STYLE_MODERN},
+    {"Nelvi", NELVI, FMT_NELVI, STYLE_MODERN},
+    {"Madurai", MADURAI, FMT_MADURAI, STYLE_MODERN},
 };
 
 // Where the target cannot give the Unicode text back.  `pattern` is an
 // ECMAScript regex over the UTF-8 text (no bracket classes of Tamil
-// letters: they are several bytes each); every match is replaced by
+// letters: they are several bytes each; {C} stands for any consonant and
+// {S} for any vowel sign but the pulli); every match is replaced by
 // `becomes` in regex_replace's format, or, where `becomes` is null, by what
 // the target's own reader makes of the matched bytes.  Rows apply in order.
 struct Exception {
@@ -73,6 +78,37 @@ const Exception EXCEPTIONS[] = {
     {CDAC, "ினூ", "ூ",
      "nuu is the u form 0xE0 and the tail's 0x12: 0xF2, a bare uu sign, which takes the vowel before it"},
     {TYPEWRITER, "க்ஷ", "ஷ", "the typewriter font draws ksha and sha with one glyph, read as sha"},
+    {ROMANIZED, "ஃ(?!ஃ)", "", "an aytham is written only as the \"q\" of a pair: the pair comes back as one aytham"},
+    {ROMANIZED, "ட்ர", "ற்ற", "\"tr\" is read as rra, pulli, rra"},
+    {ROMANIZED, "ட்த", "த்த", "\"tth\" is read as ta, pulli, ta"},
+    {ROMANIZED, "ஸ்ஹ", "ஷ", "\"SH\" is read as ssa"},
+    {ROMANIZED, "ஸ்ரி", "ஸ்ரீ", "\"Sri\" is read as the sri ligature"},
+    {ROMANIZED, "ன்ஷ", "ஞ்ச்க", "\"nsh\" is read as \"ns\", nya, pulli, ca, and \"h\", ka"},
+    {NELVI, "ன்ங்க", "ங்ங", "both nasals before ka are written \"n\": \"nng\" is read as nga, pulli, nga"},
+    {ROMANIZED, "ன்ங்", "ந்\xEF\xBF\xBDஃ",
+     "\"nNG\" is read as \"nN\", dental na, and \"G\", a glyph code, after which the pulli is the aytham"},
+    {ROMANIZED, "ன்ஜ", "ஞ்ஜ", "\"nj\" is read as nya, pulli, ja"},
+    {ROMANIZED, "ன்ர", "ன்ற", "\"nr\" is read as alveolar na, pulli, rra"},
+    {ROMANIZED, "ன்ண", "ந", "\"nN\" is read as dental na"},
+    {ROMANIZED, "ன்ஞ", "ந்ய", "\"nNY\" is read as \"nN\", dental na, and \"Y\", ya"},
+    {NELVI, "({S}|{C})ந({S})(?=த)", "$1ன$2",
+     "a nasal before its own stop, a vowel between, is written \"n\", read as alveolar na"},
+    {ROMANIZED, "ுஎ", "ுவெ", "\"ue\" is read as u, va, e"},
+    {MADURAI, "ன்ற்ற", "ண்ட்ர", "\"ntr\" is read as \"nt\", nna, pulli, tta, and \"r\", ra"},
+    {MADURAI, "ன்க", "ங்க", "alveolar na before a stop is written \"n\": \"nk\" is read as nga, pulli, ka"},
+    {MADURAI, "ன்ச", "ஞ்ச", "alveolar na before a stop is written \"n\": \"ns\" is read as nya, pulli, ca"},
+    {MADURAI, "ன்ட", "ண்ட", "alveolar na before a stop is written \"n\": \"nt\" is read as nna, pulli, tta"},
+    {MADURAI, "ன்த", "ந்த", "alveolar na before a stop is written \"n\": \"nth\" is read as dental na, pulli, ta"},
+    {MADURAI, "(^|[^\\x80-\\xFF])ன", "$1ந",
+     "Madurai writes alveolar na as \"n\", which after a plain byte begins a word and is read as dental na"},
+    {ROMANIZED, "கிரா(?:ண|ன)்", "கிறான்", "\"kiraan\" is read as a verb ending"},
+    {ROMANIZED, "்அ", "", "a consonant with the pulli and the vowel a after it are read as one syllable"},
+    {ROMANIZED, "்ஆ", "ா", "a consonant with the pulli and the vowel aa after it are read as one syllable"},
+    {ROMANIZED, "்எ", "ெ", "a consonant with the pulli and the vowel e after it are read as one syllable"},
+    {ROMANIZED, "({C}்{C}்)(?:{C}்)+(?!$)", "$1",
+     "the reader keeps at most two consonants with the pulli before the next one (the text's last pulli is not capped)"},
+    {ROMANIZED, "ர்(க|ட)்$", "ர்$1்$1்",
+     "\"rk\" and \"rt\" are read with a doubled stop, and the last pulli of the text is written without the cap"},
 };
 
 std::string convert(FormatCode from, FormatCode to, StyleOption style, const std::string& text) {
@@ -95,7 +131,14 @@ TEST(CorpusRoundTrip, EveryTargetGivesTheLineBackButForTheListedExceptions) {
     std::vector<std::string> lines = corpus_lines();
     ASSERT_GT(lines.size(), 7000u);
     std::vector<std::regex> patterns;
-    for (const Exception& e : EXCEPTIONS) patterns.emplace_back(e.pattern);
+    for (const Exception& e : EXCEPTIONS) {
+        std::string pattern = e.pattern;
+        for (auto [name, set] : {std::pair{"{C}", "(?:க|ங|ச|ஞ|ட|ண|த|ந|ப|ம|ய|ர|ல|வ|ழ|ள|ற|ன|ஷ|ஸ|ஜ|ஹ)"},
+                                 std::pair{"{S}", "(?:ா|ி|ீ|ு|ூ|ெ|ே|ை|ொ|ோ|ௌ)"}}) {
+            for (std::size_t at; (at = pattern.find(name)) != std::string::npos;) pattern.replace(at, 3, set);
+        }
+        patterns.emplace_back(pattern);
+    }
     // Per row, per target: the lines that would fail without the row.
     std::vector<std::map<std::string, std::size_t>> needed(std::size(EXCEPTIONS));
     for (const Target& t : TARGETS) {
@@ -103,32 +146,39 @@ TEST(CorpusRoundTrip, EveryTargetGivesTheLineBackButForTheListedExceptions) {
         for (const std::string& line : lines) {
             std::string back = convert(t.format, FMT_UNICODE, t.style, convert(FMT_UNICODE, t.format, t.style, line));
             if (back == line) continue;
-            auto expected_without = [&](std::size_t skipped) {
+            // The line as the rows make it, leaving out row `skipped`; `used`
+            // gets the rows that changed it.
+            auto rewrite = [&](std::size_t skipped, std::vector<std::size_t>* used) {
                 std::string text = line;
                 for (std::size_t k = 0; k < std::size(EXCEPTIONS); ++k) {
                     if (k == skipped || !(EXCEPTIONS[k].targets & t.bit)) continue;
+                    std::string before = text;
                     if (EXCEPTIONS[k].becomes) {
                         text = std::regex_replace(text, patterns[k], EXCEPTIONS[k].becomes);
-                        continue;
+                    } else {
+                        std::string read;
+                        std::size_t from = 0;
+                        for (std::sregex_iterator m(text.begin(), text.end(), patterns[k]), end; m != end; ++m) {
+                            read += text.substr(from, static_cast<std::size_t>(m->position()) - from);
+                            read += convert(t.format, FMT_UNICODE, t.style, m->str());
+                            from = static_cast<std::size_t>(m->position() + m->length());
+                        }
+                        text = read + text.substr(from);
                     }
-                    std::string read;
-                    std::size_t from = 0;
-                    for (std::sregex_iterator m(text.begin(), text.end(), patterns[k]), end; m != end; ++m) {
-                        read += text.substr(from, static_cast<std::size_t>(m->position()) - from);
-                        read += convert(t.format, FMT_UNICODE, t.style, m->str());
-                        from = static_cast<std::size_t>(m->position() + m->length());
-                    }
-                    text = read + text.substr(from);
+                    if (used && text != before) used->push_back(k);
                 }
                 return text;
             };
-            std::string expected = expected_without(std::size(EXCEPTIONS));
+            std::vector<std::size_t> used;
+            std::string expected = rewrite(std::size(EXCEPTIONS), &used);
             if (back != expected) {
-                if (++failures <= 40) ADD_FAILURE() << t.name << ": " << line << "\n  back     " << back << "\n  expected " << expected;
+                if (++failures <= 40) {
+                    ADD_FAILURE() << t.name << ": " << line << "\n  back     " << back << "\n  expected " << expected;
+                }
                 continue;
             }
-            for (std::size_t k = 0; k < std::size(EXCEPTIONS); ++k) {
-                if ((EXCEPTIONS[k].targets & t.bit) && expected_without(k) != back) ++needed[k][t.name];
+            for (std::size_t k : used) {
+                if (rewrite(k, nullptr) != back) ++needed[k][t.name];
             }
         }
         EXPECT_EQ(failures, 0u) << t.name;
