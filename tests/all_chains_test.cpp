@@ -72,7 +72,10 @@ TEST_F(AllChainsTest, ClipboardPathsMatchTheFilePaths) {
         std::string code = "2" + std::to_string(to) + "0";
         testing::RunResult r = run_program({code}, "", {"KAVIRON_CLIPBOARD=" + (dir_ / "clip").string()});
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(slurp(dir_ / "clip" / "CF_TEXT"), convert_in_process(FMT_GLYPH, to, text));
+        // Unicode text goes to the clipboard as Unicode text, 8-bit text as CF_TEXT.
+        const char* file = to == FMT_UNICODE ? "CF_UNICODETEXT" : "CF_TEXT";
+        EXPECT_EQ(slurp(dir_ / "clip" / file), convert_in_process(FMT_GLYPH, to, text));
+        fs::remove(dir_ / "clip" / file);
     }
 }
 
