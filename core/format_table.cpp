@@ -1,9 +1,13 @@
 #include "core/format_table.h"
 
 #include "readers/font_encoding.h"
+#include "readers/romanized.h"
+#include "readers/university.h"
 #include "writers/cdac.h"
 #include "writers/glyph_font.h"
+#include "writers/madurai.h"
 #include "writers/mylai.h"
+#include "writers/nelvi.h"
 #include "writers/typewriter.h"
 
 namespace kaviron {
@@ -32,6 +36,13 @@ std::optional<Stages> reader_stages(FormatCode source) {
         case FMT_CDAC:
             s.push_back(font_reader(source));
             break;
+        case FMT_UNIVERSITY:
+            s.push_back(make_stage<UniversityState, read_university, finish>());
+            break;
+        case FMT_NELVI:
+        case FMT_MADURAI:  // one reader serves both schemes
+            s.push_back(make_stage<RomanizedState, read_romanized, finish>());
+            break;
         default:
             return std::nullopt;
     }
@@ -57,6 +68,12 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style) {
         case FMT_CDAC:
             s.push_back(glyph_writer(style));
             s.push_back(make_stage<CdacState, reencode_cdac, finish>());
+            break;
+        case FMT_NELVI:
+            s.push_back(make_stage<NelviState, write_nelvi, finish>());
+            break;
+        case FMT_MADURAI:
+            s.push_back(make_stage<MaduraiState, write_madurai, finish>());
             break;
         default:
             return std::nullopt;
