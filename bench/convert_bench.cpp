@@ -20,8 +20,12 @@
 #include "bench/bench_inputs.h"
 #include "core/stream.h"
 #include "readers/font_encoding.h"
+#include "readers/romanized.h"
+#include "readers/university.h"
 #include "writers/cdac.h"
 #include "writers/glyph_font.h"
+#include "writers/madurai.h"
+#include "writers/nelvi.h"
 #include "writers/mylai.h"
 #include "writers/typewriter.h"
 
@@ -181,6 +185,22 @@ void register_all() {
     });
     add("converter/reencode_cdac", text_of(FMT_GLYPH), [](auto& st, auto* t) {
         converter<CdacState, reencode_cdac>(st, t, CdacState{});
+    });
+
+    add("converter/read_romanized/nelvi", text_of(FMT_NELVI), [](auto& st, auto* t) {
+        converter<RomanizedState, read_romanized>(st, t, RomanizedState{});
+    });
+    add("converter/read_romanized/madurai", text_of(FMT_MADURAI), [](auto& st, auto* t) {
+        converter<RomanizedState, read_romanized>(st, t, RomanizedState{});
+    });
+    add("converter/read_university", text_of(FMT_UNIVERSITY), [](auto& st, auto* t) {
+        converter<UniversityState, read_university>(st, t, UniversityState{});
+    });
+    add("converter/write_nelvi", &inputs->letters, [](auto& st, auto* t) {
+        converter<NelviState, write_nelvi>(st, t, NelviState{});
+    });
+    add("converter/write_madurai", &inputs->letters, [](auto& st, auto* t) {
+        converter<MaduraiState, write_madurai>(st, t, MaduraiState{});
     });
 
     // Every reader and every writer chain from the format table.
