@@ -280,10 +280,12 @@ constexpr std::uint8_t last_class(std::uint8_t code) noexcept {
                                                      : 0;
 }
 
+// `next` is the state after the step times 256, where its steps start, so
+// that one step waits for the one before only by an addition and a load.
 struct FastStep {
     std::uint8_t first, second;  // written at the end of the output, after the take-back
     std::uint8_t info;           // bit 0: take back the last code; bits 1-2: codes kept; SLOW_STEP
-    std::uint8_t next;           // the state after the step
+    std::uint32_t next;
 };
 inline constexpr std::uint8_t SLOW_STEP = 0x80;
 using FastSteps = std::array<FastStep, STATES * 256>;
@@ -317,7 +319,7 @@ consteval FastSteps fast_steps(const CodeChart& chart, FormatCode format) {
             std::size_t p = 0;
             while (PENDING[p] != new_pending) ++p;
             steps[state * 256 + b] = {first, second, static_cast<std::uint8_t>(back | count << 1),
-                                      static_cast<std::uint8_t>(p * LAST_CLASSES + next_class)};
+                                      static_cast<std::uint32_t>((p * LAST_CLASSES + next_class) * 256)};
         }
     }
     return steps;
@@ -358,9 +360,9 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
             std::size_t k = 0;
             std::size_t pending_index = 0;
             while (PENDING[pending_index] != pending) ++pending_index;
-            std::size_t state_now = pending_index * LAST_CLASSES + last_class(p[-1]);
+            std::size_t state_now = (pending_index * LAST_CLASSES + last_class(p[-1])) * 256;
             for (; i < in.size() && room - k >= MAX_STEP; ++i) {
-                const FastStep step = steps[state_now * 256 + in[i]];
+                const FastStep step = steps[state_now + in[i]];
                 if (step.info & SLOW_STEP) break;
                 k -= step.info & 1;
                 p[k] = step.first;
@@ -368,7 +370,7 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
                 k += step.info >> 1;
                 state_now = step.next;
             }
-            pending = PENDING[state_now / LAST_CLASSES];
+            pending = PENDING[state_now / 256 / LAST_CLASSES];
             o.advance(k);
             state.pending_vowel = pending;
             if (i != start) state.previous_byte = in[i - 1];
