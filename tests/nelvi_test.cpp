@@ -115,8 +115,9 @@ TEST(WriteNelvi, AuRule) {
         {"lla before another vowel", "AtPo", "keLaa"},
         {"lla with pulli", "AtPz", "keL"},
         {"o after a sign", "\xA5wPn", "@5au"},
-        // The rule looks at the bytes written: ii ends in "e", uu in "o".
-        {"after ii", "AqPn", "keau"},
+        // Only the vowel e's own "e" or a word-initial "o" makes au: ii's
+        // "ee" and uu's "oo" keep their letters.
+        {"after ii", "AqPn", "keeLa"},
         {"after uu", "AsPn", "kooLa"},
         {"e after a word-initial o", "wtPn", "au"},
         {"e after an o inside a word", "AwtPn", "koau"},

@@ -65,7 +65,8 @@ inline std::string reference_romanized(std::string_view in, bool nelvi) {
             word_start = false;
             if (c == 'P' && next == 'n' && !out.empty()) {
                 bool consumed = false;
-                if (out.back() == 'e') {
+                // The vowel e's "e", not the second letter of ii's "ee".
+                if (out.back() == 'e' && !(out.size() >= 2 && out[out.size() - 2] == 'e')) {
                     out.pop_back();
                     token = "au";
                     consumed = true;

@@ -17,9 +17,11 @@
 //
 // A code's token depends on up to two codes after it (the pulli, a nasal's
 // stop), so a piece that is not the last leaves its final two codes unread.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/converter.h"
@@ -307,14 +309,15 @@ constexpr Tables<WORD_RULES> build_tables(const Scheme& scheme) {
 
 inline constexpr Entry AU = entry_of("au", 0, 0);
 
-// lla + a after an "e", or after an "o" that begins a word, is the au sign:
+// lla + a after the vowel "e", or after an "o" that begins a word, is the au sign:
 // the "e" or "o" goes back and "au" takes the place of both codes.  True
 // when it took something back.
 template <class Cursor>
 bool take_back_for_au(Cursor& o) noexcept {
     if (o.window() == 0) return false;
     bool au = false;
-    if (o.back() == 'e') {
+    // Only the vowel e's own "e": the second letter of "ee" (ii) stays.
+    if (o.back() == 'e' && !(o.window() >= 2 && o.back(1) == 'e')) {
         o.take_back();
         au = true;
     }
