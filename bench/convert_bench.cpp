@@ -21,11 +21,16 @@
 #include "core/stream.h"
 #include "readers/font_encoding.h"
 #include "readers/romanized.h"
+#include "readers/tscii.h"
+#include "readers/tscii_unicode.h"
+#include "readers/unicode.h"
 #include "readers/university.h"
 #include "writers/cdac.h"
 #include "writers/glyph_font.h"
 #include "writers/madurai.h"
 #include "writers/nelvi.h"
+#include "writers/tscii.h"
+#include "writers/unicode.h"
 #include "writers/mylai.h"
 #include "writers/typewriter.h"
 
@@ -203,6 +208,22 @@ void register_all() {
         converter<MaduraiState, write_madurai>(st, t, MaduraiState{});
     });
 
+    add("converter/read_unicode", text_of(FMT_UNICODE), [](auto& st, auto* t) {
+        converter<UnicodeReaderState, read_unicode>(st, t, UnicodeReaderState{});
+    });
+    add("converter/write_unicode", &inputs->letters, [](auto& st, auto* t) {
+        converter<UnicodeWriterState, write_unicode>(st, t, UnicodeWriterState{});
+    });
+    add("converter/read_tscii", text_of(FMT_TSCII), [](auto& st, auto* t) {
+        converter<TsciiReaderState, read_tscii>(st, t, TsciiReaderState{});
+    });
+    add("converter/write_tscii", &inputs->letters, [](auto& st, auto* t) {
+        converter<TsciiWriterState, write_tscii>(st, t, TsciiWriterState{});
+    });
+    add("converter/convert_tscii_to_unicode", text_of(FMT_TSCII), [](auto& st, auto* t) {
+        converter<TsciiUnicodeState, convert_tscii_to_unicode>(st, t, TsciiUnicodeState{});
+    });
+
     // Every reader and every writer chain from the format table.
     for (const FormatName& f : all_formats()) {
         const FormatCode code = f.code;
@@ -220,7 +241,7 @@ void register_all() {
 
     // Whole conversions, the ones bench/compare runs as processes: every
     // source into the hub format and the hub into every target.
-    const FormatCode hub = reader_stages(5) && writer_stages(5, STYLE_MODERN) ? 5 : FMT_GLYPH;
+    const FormatCode hub = reader_stages(FMT_UNICODE) && writer_stages(FMT_UNICODE, STYLE_MODERN) ? FMT_UNICODE : FMT_GLYPH;
     for (const FormatName& f : all_formats()) {
         std::vector<std::pair<FormatCode, FormatCode>> pairs;
         if (f.code != hub && reader_stages(f.code)) pairs.emplace_back(f.code, hub);
