@@ -3,6 +3,8 @@
 // run in-process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/format_table.h"
@@ -36,7 +38,10 @@ std::string convert_in_process(FormatCode from, FormatCode to, const std::string
 class AllChainsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / "kaviron-all-chains";
+        // One folder per process and test, so parallel runs never share it.
+        dir_ = fs::temp_directory_path() /
+               ("kaviron-all-chains-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "clip");
     }
