@@ -76,14 +76,15 @@ inline RunResult run_program(const std::vector<std::string>& args, const std::st
     return r;
 }
 
-// A fresh folder for each test's files, named for the test so that test
-// programs running side by side never share one, removed afterwards.
+// A fresh folder for each test's files, named for the process and the test
+// so that runs side by side (other tests, other builds) never share one,
+// removed afterwards.
 class ProgramFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
-               ("kaviron-" + std::string(test->test_suite_name()) + "-" + test->name());
+               ("kaviron-" + std::string(test->test_suite_name()) + "-" + std::to_string(getpid()) + "-" + test->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

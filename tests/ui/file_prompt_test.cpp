@@ -90,12 +90,16 @@ private slots:
         QVERIFY(loaded.count() > 0 || loaded.wait());
         auto* view = open.findChild<QListView*>("listView");
         QVERIFY(view != nullptr);
-        QStringList shown;
-        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        }
-        shown.sort();
-        QCOMPARE(shown, (QStringList{"POEM.KVR", "story.kvr"}));
+        // The view fills and filters after the model has loaded: wait for it.
+        auto shown = [view] {
+            QStringList names;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            }
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(shown(), (QStringList{"POEM.KVR", "story.kvr"}));
     }
 
     void saveAsksBeforeCreating() {
