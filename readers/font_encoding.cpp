@@ -357,11 +357,13 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
             const std::size_t room = o.room();
             std::uint8_t pending = state.pending_vowel;
             const std::size_t start = i;
-            std::size_t k = 0;
+            // Signed: a step may take back the code before the first one it writes.
+            std::ptrdiff_t k = 0;
             std::size_t pending_index = 0;
             while (PENDING[pending_index] != pending) ++pending_index;
             std::size_t state_now = (pending_index * LAST_CLASSES + last_class(p[-1])) * 256;
-            for (; i < in.size() && room - k >= MAX_STEP; ++i) {
+            for (; i < in.size() && static_cast<std::ptrdiff_t>(room) - k >= static_cast<std::ptrdiff_t>(MAX_STEP);
+                 ++i) {
                 const FastStep step = steps[state_now + in[i]];
                 if (step.info & SLOW_STEP) break;
                 k -= step.info & 1;
@@ -371,7 +373,7 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
                 state_now = step.next;
             }
             pending = PENDING[state_now / 256 / LAST_CLASSES];
-            o.advance(k);
+            o.advance(static_cast<std::size_t>(k));
             state.pending_vowel = pending;
             if (i != start) state.previous_byte = in[i - 1];
             if (i == in.size() || o.room() < MAX_STEP) break;
