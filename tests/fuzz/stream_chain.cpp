@@ -1,0 +1,120 @@
+// The streaming pipeline over any conversion the format table offers.  The
+// first two bytes choose the source, target and style; the rest is the text.
+//
+// Properties: a chain with small buffers, fed in random pieces, gives the
+// output of a chain that sees the whole text in one call per stage; and the
+// clipboard path of the pipeline delivers the same text, up to the first
+// zero byte.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/format_table.h"
+#include "core/pipeline.h"
+#include "core/stream.h"
+#include "fuzz_checks.h"
+
+namespace {
+
+using namespace kaviron;
+using fuzzing::violated;
+
+const char* const TARGET = "stream_chain";
+constexpr FormatCode CODES[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+std::string run_chain(Stages stages, ByteSpan text, std::size_t buffer, fuzzing::Choices* pieces) {
+    std::string out;
+    Chain chain(std::move(stages), [&](ByteSpan b) {
+        if (b.empty()) violated(TARGET, "the sink was handed nothing", text);
+        out.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }, buffer);
+    if (pieces == nullptr) {
+        chain.push(text);
+    } else {
+        // As a file is read: straight into the chain's input space, a piece at a time.
+        while (!text.empty()) {
+            MutableByteSpan space = chain.input_space();
+            if (space.empty()) violated(TARGET, "no input space", text);
+            std::size_t n = std::min({space.size(), text.size(), pieces->between(1, 300)});
+            std::memcpy(space.data(), text.data(), n);
+            chain.commit(n);
+            text = text.subspan(n);
+        }
+    }
+    chain.finish();
+    return out;
+}
+
+// A clipboard in memory, for the pipeline's clipboard-to-clipboard path.
+class MemoryClipboard : public Clipboard {
+public:
+    std::optional<std::string> text;
+    bool open() override { return true; }
+    bool format_available(ClipboardFormat f) override { return f == ClipboardFormat::Text && text.has_value(); }
+    std::optional<std::string> get(ClipboardFormat) override { return text; }
+    bool empty() override {
+        text.reset();
+        return true;
+    }
+    bool set(ClipboardFormat, std::string_view t) override {
+        text = std::string(t);
+        return true;
+    }
+    void close() override {}
+};
+
+class QuietHost : public PipelineHost {
+public:
+    MemoryClipboard board;
+    std::vector<std::string> said;
+    Clipboard* clipboard() override { return &board; }
+    void show_message(std::string_view t) override { said.emplace_back(t); }
+    void report_error(std::string_view t) override { said.emplace_back(t); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    FormatCode source = CODES[data[0] % std::size(CODES)];
+    FormatCode target = CODES[(data[0] / std::size(CODES)) % std::size(CODES)];
+    StyleOption style = static_cast<StyleOption>(data[1] % 4);  // 3 is no style: the writer takes it as modern
+    ByteSpan text(data + 2, size - 2);
+    ByteSpan input(data, size);
+
+    std::optional<Stages> first = conversion_stages(source, target, style);
+    if (first.has_value() != (reader_stages(source).has_value() && writer_stages(target, style).has_value())) {
+        violated(TARGET, "the conversion exists without its reader or writer, or the other way round", input);
+    }
+    if (!first) return 0;
+
+    // One call per stage: buffers larger than anything the text becomes.
+    std::size_t large = 32 * text.size() + 4096;
+    std::string whole = run_chain(std::move(*first), text, large, nullptr);
+    fuzzing::Choices choose(input);
+    std::size_t small = choose.between(0, 3 * STEP_ROOM);
+    std::string streamed = run_chain(*conversion_stages(source, target, style), text, small, &choose);
+    if (streamed != whole) {
+        violated(TARGET, "buffers of " + std::to_string(small) + " and pieces give " +
+                             fuzzing::as_hex(fuzzing::bytes_of(streamed), 64) + " instead of " +
+                             fuzzing::as_hex(fuzzing::bytes_of(whole), 64), input);
+    }
+
+    // The clipboard takes the text up to its first zero byte.
+    std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
+    std::string_view clip = all.substr(0, all.find('\0'));
+    QuietHost host;
+    host.board.text = std::string(all);
+    int ok = convert_between(*conversion_stages(source, target, style), Endpoint::clipboard(), Endpoint::clipboard(), host);
+    if (clip.empty()) {
+        if (ok != 0 || host.said != std::vector<std::string>{MSG_EMPTY_TEXT}) violated(TARGET, "an empty clipboard text was not refused", input);
+    } else {
+        std::string expected = run_chain(*conversion_stages(source, target, style), fuzzing::bytes_of(clip), large, nullptr);
+        if (ok != 1 || !host.said.empty() || host.board.text != expected) {
+            violated(TARGET, "the clipboard path gives other text than the chain", input);
+        }
+    }
+    return 0;
+}
