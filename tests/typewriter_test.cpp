@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+
+#include "converter_testing.h"
+#include "writers/typewriter.h"
+
+namespace kaviron {
+namespace {
+
+using testing::hex;
+using testing::to_hex;
+
+std::string typewriter(std::string_view glyphs) {
+    std::string out(reencode_typewriter_max_output(glyphs.size()) + 1, '\0');
+    std::size_t n = reencode_typewriter(testing::bytes_of(glyphs),
+                                        MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
+    out.resize(n);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    const char* in;
+    const char* out;
+};
+
+TEST(ReencodeTypewriter, WorkedCases) {
+    const Case cases[] = {
+        {"muu at the start keeps its tail", "CA EA", "4B 7D"},
+        {"muu merges from the third byte", "A1 CA EA", "66 25"},
+        {"ruu merges", "A1 A1 CC EA", "66 66 26"},
+        {"zhuu merges", "A1 A1 CF EA", "66 66 2A"},
+        {"tail after ka, second byte", "A1 EA", "66 7D"},
+        {"tail after ka, third byte, is dropped", "A1 A1 EA", "66 66"},
+        {"lone tail", "EA", "7D"},
+        {"ASCII K takes the tail like mu", "A1 4B EA", "66 25"},
+        {"puu", "E9", "67 2B"},
+        {"puu after ka", "A1 E9", "66 67 2B"},
+        {"tti", "A5 D5", "62"},
+        {"ttii", "A5 D8", "42"},
+        {"lone tti sign", "D5", "62"},
+        {"tti sign replaces a u form", "A1 C2 D5", "66 62"},
+        {"old nnaa", "E6", "7A 68"},
+        {"old rraa", "E7", "77 68"},
+        {"old naa", "E8", "64 68"},
+        {"kuu", "A1 A1 E1", "66 66 24"},
+        {"comma and apostrophe", "2C 27", "3E 7E"},
+        {"control bytes", "00 01", "00 01"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(to_hex(typewriter(hex(c.in))), c.out);
+    }
+}
+
+// Every byte alone against the plain description of the map: identity below
+// 0x80 but for twenty-one punctuation bytes, the unused glyph places kept,
+// the shared shapes of nga, nya and na with u, of the pulli and of the tails.
+TEST(ReencodeTypewriter, SingleBytesFollowTheDescriptionOfTheMap) {
+    struct Rule {
+        int from, to, value;  // value -1: the byte itself
+    };
+    const Rule rules[] = {
+        {0x00, 0x7F, -1},
+        {0x23, 0x26, 0x2E}, {0x2A, 0x2B, 0x2E}, {0x2F, 0x2F, 0x2E}, {0x40, 0x40, 0x2E},
+        {0x27, 0x27, 0x7E}, {0x2C, 0x2C, 0x3E}, {0x3B, 0x3B, 0x2C},
+        {0x3C, 0x3C, 0x28}, {0x5B, 0x5B, 0x28}, {0x7B, 0x7B, 0x28},
+        {0x3D, 0x3D, 0x2D}, {0x5E, 0x5E, 0x2D},
+        {0x3E, 0x3E, 0x29}, {0x5D, 0x5D, 0x29}, {0x7D, 0x7D, 0x29},
+        {0x5C, 0x5C, 0x2F}, {0x60, 0x60, 0x20},
+        {0x80, 0xA0, -1}, {0xB6, 0xB7, -1}, {0xFF, 0xFF, -1},
+        {0xC2, 0xC2, 0x45}, {0xC4, 0xC4, 0x45}, {0xC8, 0xC8, 0x45},
+        {0xD9, 0xDE, 0x3B}, {0xE2, 0xE2, 0x2B}, {0xEA, 0xEA, 0x7D}, {0xEF, 0xEF, 0x7D},
+    };
+    int expected[256];
+    std::fill(std::begin(expected), std::end(expected), -2);  // not described
+    for (const Rule& r : rules) {
+        for (int x = r.from; x <= r.to; ++x) expected[x] = r.value < 0 ? x : r.value;
+    }
+    int changed_below_0x80 = 0;
+    for (int x = 0; x < 256; ++x) {
+        if (expected[x] == -2) continue;
+        SCOPED_TRACE(to_hex(std::string(1, static_cast<char>(x))));
+        EXPECT_EQ(typewriter(std::string(1, static_cast<char>(x))), std::string(1, static_cast<char>(expected[x])));
+        if (x < 0x80 && expected[x] != x) ++changed_below_0x80;
+    }
+    EXPECT_EQ(changed_below_0x80, 21);
+}
+
+TEST(ReencodeTypewriter, NoTextOfTwoBytesExceedsTheBound) {
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const char text[] = {static_cast<char>(a), static_cast<char>(b)};
+            ASSERT_LE(typewriter(std::string_view(text, 2)).size(), reencode_typewriter_max_output(2)) << a << " " << b;
+        }
+    }
+}
+
+// Glyph text made mostly of bytes with a context rule, so the rules meet the
+// cuts; the tail 0xEA often right after a piece boundary and near the start.
+std::string random_glyphs(std::mt19937& rng, std::size_t size) {
+    const std::uint8_t alphabet[] = {0xD5, 0xD8, 0xEA, 0xEA, 0xEA, 0xE9, 0xE6, 0xE7, 0xE8, 0xCA, 0xCC,
+                                     0xCF, 0x4B, 0x4F, 0x55, 0xA1, 0xA5, 0xC2, 0x20, 0xD3, 0xDC};
+    std::string text(size, '\0');
+    for (char& c : text) c = static_cast<char>(alphabet[rng() % std::size(alphabet)]);
+    return text;
+}
+
+TEST(ReencodeTypewriter, AnySplitGivesTheWholeOutput) {
+    auto convert = [](TypewriterState& s, ByteSpan i, MutableByteSpan o, bool l) {
+        return reencode_typewriter(s, i, o, l);
+    };
+    auto end = [](TypewriterState& s, MutableByteSpan o) { return finish(s, o); };
+    std::mt19937 rng(13);
+    for (int round = 0; round < 200; ++round) {
+        std::string text = random_glyphs(rng, rng() % 30);
+        EXPECT_EQ(testing::first_split_difference(TypewriterState{}, text, convert, end), "") << to_hex(text);
+    }
+    // Long texts, many random cuts, the smallest room per call.
+    for (int round = 0; round < 20; ++round) {
+        std::string text = random_glyphs(rng, 2000);
+        std::string whole = typewriter(text);
+        std::string pieces = testing::convert_in_pieces(
+            TypewriterState{}, text, testing::random_cuts(text.size(), rng, 50), convert, end, STEP_ROOM);
+        EXPECT_EQ(to_hex(pieces), to_hex(whole));
+    }
+}
+
+// The rules applied one glyph at a time to a growing string, as plainly as
+// they can be said: what the fast paths must agree with.  The map comes from
+// the glyphs alone.
+std::string typewriter_by_the_rules(std::string_view glyphs) {
+    std::string map(256, '\0');
+    for (int x = 0; x < 256; ++x) map[x] = typewriter(std::string(1, static_cast<char>(x)))[0];
+    std::string out;
+    for (unsigned char x : glyphs) {
+        if ((x == 0xD5 || x == 0xD8) && !out.empty()) out.pop_back();
+        out += map[x];
+        if (x == 0xEA && out.size() > 2) {
+            out.pop_back();
+            char& u = out.back();
+            u = u == '\x4B' ? '\x25' : u == '\x55' ? '\x26' : u == '\x4F' ? '\x2A' : u;
+        }
+        if (x == 0xE9) {
+            out.back() = '\x67';
+            out += '\x2B';
+        }
+        if (x == 0xE6 || x == 0xE7 || x == 0xE8) out += '\x68';
+    }
+    return out;
+}
+
+TEST(ReencodeTypewriter, LongTextsFollowTheRulesGlyphByGlyph) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        // Rule-rich text, any byte at all, and long runs without a rule.
+        std::string text = random_glyphs(rng, 1 + rng() % 3000);
+        if (round % 3 == 1) {
+            for (char& c : text) c = static_cast<char>(rng());
+        } else if (round % 3 == 2) {
+            for (char& c : text) {
+                if (rng() % 50 != 0) c = static_cast<char>(0xA1 + rng() % 4);
+            }
+        }
+        ASSERT_EQ(to_hex(typewriter(text)), to_hex(typewriter_by_the_rules(text))) << "round " << round;
+    }
+}
+
+TEST(ReencodeTypewriter, NeverWritesPastTheRoomAndCutsToAPrefix) {
+    std::string text = hex("CA EA A1 CA EA E9 A5 D5 20 E6 E7 E8 CC EA A1 EA D8 E9");
+    std::string whole = typewriter(text);
+    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
+        std::string out(room + 8, '\x5A');
+        std::size_t n = reencode_typewriter(testing::bytes_of(text),
+                                            MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
+        EXPECT_EQ(n, std::min(room, whole.size()));
+        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
+        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
+    }
+}
+
+}  // namespace
+}  // namespace kaviron
