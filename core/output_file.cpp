@@ -1,5 +1,6 @@
 #include "core/output_file.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -38,8 +39,12 @@ std::filesystem::path temp_name_beside(const std::filesystem::path& target) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    std::filesystem::path dir = target.parent_path();
-    return dir / ("." + target.filename().string() + suffix);
+    // The temporary name must fit wherever the target's name fits: shorten
+    // the copy of the target's name in it, never the part that makes it unique.
+    constexpr std::size_t NAME_LIMIT = 255;
+    std::string base = target.filename().string();
+    base.resize(std::min(base.size(), NAME_LIMIT - 1 - std::strlen(suffix)));
+    return target.parent_path() / ("." + base + suffix);
 }
 
 }  // namespace

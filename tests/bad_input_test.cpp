@@ -23,6 +23,7 @@
 
 #include "app/options.h"
 #include "core/format_table.h"
+#include "core/output_file.h"
 #include "core/stream.h"
 #include "converter_testing.h"
 #include "program_runner.h"
@@ -455,6 +456,27 @@ TEST_F(BadInput, ClipboardWithoutTextIsRefusedAndLeftAlone) {
     Outcome missing = run({three_characters()}, {"KAVIRON_CLIPBOARD=" + path("no-such-dir")});
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_EQ(missing.err, "kaviron: OpenClipboard Error\n");
+}
+
+// Any name the file system takes can be written all or nothing, even when
+// the temporary name beside it would be longer than the limit.
+TEST(OutputFileNames, EveryLengthUpToTheLimitIsWrittenWhole) {
+    fs::path dir = fs::temp_directory_path() / "kaviron-bad-names";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (std::size_t length : {1, 200, 233, 234, 254, 255}) {
+        SCOPED_TRACE(length);
+        std::string name = (dir / std::string(length, 'x')).string();
+        for (const char* content : {"first", "second"}) {
+            OutputFile out(name);
+            out.write(ByteSpan(reinterpret_cast<const std::uint8_t*>(content), std::strlen(content)));
+            out.commit();
+            EXPECT_EQ(slurp(name), content);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary file was left";
+        fs::remove(name);
+    }
+    fs::remove_all(dir);
 }
 
 // Waits until `ready` holds, polling; false after a generous deadline.
