@@ -1,8 +1,10 @@
 // The program entry: no arguments opens the dialog; a first argument that
 // starts with "-" is today's command line; anything else is the
 // three-character command line.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,16 @@ int run_modern(const std::vector<std::string>& words) {
     return run_options(*options);
 }
 
+// Text that never reached standard output must not pass for success; a
+// reader that went away wanted nothing more, as for converted text.
+int close_standard_output(int code) {
+    if (std::fflush(stdout) != 0 && errno != EPIPE && code == 0) {
+        kaviron::print_error(std::string("cannot write standard output: ") + std::strerror(errno));
+        return 1;
+    }
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,7 +76,7 @@ int main(int argc, char** argv) {
         print_error("this build has no dialog; give a conversion on the command line, e.g. kaviron 820 in.txt out.txt");
         return 2;
     }
-    if (!words[0].empty() && words[0][0] == '-') return run_modern(words);
+    if (!words[0].empty() && words[0][0] == '-') return close_standard_output(run_modern(words));
     CliHost host;
     return run_command_line(parse_command_line(words), host);
 }

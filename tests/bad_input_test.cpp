@@ -458,6 +458,21 @@ TEST_F(BadInput, ClipboardWithoutTextIsRefusedAndLeftAlone) {
     EXPECT_EQ(missing.err, "kaviron: OpenClipboard Error\n");
 }
 
+// Help, version and the format list are output too: lost, they fail the run.
+TEST(StandardOutput, TextsThatCannotBeWrittenFailTheRun) {
+    for (const char* arg : {"--help", "--version", "--list-formats"}) {
+        SCOPED_TRACE(arg);
+        Launch l;
+        l.args = {arg};
+        l.stdout_path = "/dev/full";
+        Outcome o = run_with(l);
+        EXPECT_EQ(o.exit_code, 1);
+        expect_one_line(o.err, {"cannot write standard output", "No space left on device"});
+        l.stdout_path = "/dev/null";
+        EXPECT_EQ(run_with(l).exit_code, 0);
+    }
+}
+
 // Any name the file system takes can be written all or nothing, even when
 // the temporary name beside it would be longer than the limit.
 TEST(OutputFileNames, EveryLengthUpToTheLimitIsWrittenWhole) {
