@@ -54,9 +54,15 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
     std::error_code ec;
     fs::file_status st = fs::status(name, ec);
     bool replace = !fs::exists(st) || fs::is_regular_file(st);
+    // Through a symbolic link the linked file gets the text; the link stays.
+    target_ = name;
+    if (fs::exists(st) && fs::is_symlink(fs::symlink_status(name, ec))) {
+        fs::path linked = fs::canonical(name, ec);
+        if (!ec) target_ = linked;
+    }
     if (replace) {
         for (int tries = 0; tries < 16 && file_ == nullptr; ++tries) {
-            temp_ = temp_name_beside(fs::path(name));
+            temp_ = temp_name_beside(target_);
             errno = 0;
             file_ = std::fopen(temp_.c_str(), "wbx");  // never reuse someone else's file
             if (file_ == nullptr && errno != EEXIST) break;
@@ -112,7 +118,7 @@ void OutputFile::commit() {
     if (!flushed || !closed) fail("cannot write output file", error != 0 ? error : EIO);
     if (!temp_.empty()) {
         std::error_code ec;
-        std::filesystem::rename(temp_, name_, ec);
+        std::filesystem::rename(temp_, target_, ec);
         if (ec) fail("cannot replace output file", ec.value());
         temp_.clear();
     }

@@ -494,6 +494,27 @@ TEST(OutputFileNames, EveryLengthUpToTheLimitIsWrittenWhole) {
     fs::remove_all(dir);
 }
 
+TEST(OutputFileNames, ALinkedFileGetsTheTextAndTheLinkStays) {
+    fs::path dir = fs::temp_directory_path() / "kaviron-bad-links";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "texts");
+    spit(dir / "texts" / "real.txt", "old text");
+    fs::create_symlink("texts/real.txt", dir / "link.txt");
+    fs::create_symlink("link.txt", dir / "link-to-link.txt");
+    for (const char* name : {"link.txt", "link-to-link.txt"}) {
+        SCOPED_TRACE(name);
+        OutputFile out((dir / name).string());
+        out.write(ByteSpan(reinterpret_cast<const std::uint8_t*>(name), std::strlen(name)));
+        out.commit();
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+        EXPECT_EQ(slurp(dir / "texts" / "real.txt"), name);
+    }
+    // texts/, texts/real.txt and the two links, nothing else.
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir), fs::recursive_directory_iterator()), 4)
+        << "a temporary file was left";
+    fs::remove_all(dir);
+}
+
 // Waits until `ready` holds, polling; false after a generous deadline.
 bool eventually(const std::function<bool()>& ready) {
     for (int i = 0; i < 3000; ++i) {
