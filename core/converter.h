@@ -75,6 +75,10 @@ public:
     }
     std::size_t room() const noexcept { return end_ - w_; }
     void put(std::uint8_t b) noexcept { out_[w_++] = b; }
+    // Direct writing, for converters that copy whole tokens at a time: write
+    // up to room() bytes from write_area(), then advance() past those kept.
+    std::uint8_t* write_area() noexcept { return out_ + w_; }
+    void advance(std::size_t n) noexcept { w_ += n; }
     // How many of the last bytes written may still be read, changed or taken back.
     std::size_t window() noexcept {
         settle();

@@ -130,10 +130,12 @@ TEST_F(PipelineTest, OutputOverTheInputFileIsSafe) {
 TEST_F(PipelineTest, UnknownFormatsFailWithoutTouchingFiles) {
     write_file(dir_ / "in", "text");
     RecordingHost host(dir_ / "clip");
-    EXPECT_EQ(convert_text(5, 2, 0, path("in"), path("out"), host), 0);
+    EXPECT_EQ(convert_text(0, 2, 0, path("in"), path("out"), host), 0);
+    EXPECT_EQ(convert_text(FMT_NELVI, FMT_UNIVERSITY, 0, path("in"), path("out"), host), 0);
     EXPECT_FALSE(fs::exists(dir_ / "out"));
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors[0], "source format 5 has no reader");
+    ASSERT_EQ(host.errors.size(), 2u);
+    EXPECT_EQ(host.errors[0], "source format 0 has no reader");
+    EXPECT_EQ(host.errors[1], "target format 7 has no writer");
 }
 
 TEST_F(PipelineTest, ClipboardFailuresShowTheirMessages) {

@@ -57,10 +57,114 @@ TEST_F(ProgramTest, UsageErrorsExitTwoWithAHint) {
 
 TEST_F(ProgramTest, UnknownFormatCodeFailsAndTouchesNoFile) {
     spit(dir_ / "in.txt", "abc");
-    testing::RunResult r = run_program({"5" "2" "0", path("in.txt"), path("out.txt")});
+    testing::RunResult r = run_program({"A20", path("in.txt"), path("out.txt")});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "kaviron: source format 5 has no reader\n");
+    EXPECT_EQ(r.err, "kaviron: source format 17 has no reader\n");
     EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
+TEST_F(ProgramTest, RomanizedToGlyphFontFromFiles) {
+    spit(dir_ / "in.txt", "vaNakkam");
+    testing::RunResult r = run_program({"820", path("in.txt"), path("out.txt")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(slurp(dir_ / "out.txt"), "\xAE\xA6\xA1\xDC\xA1\xAA\xDB");
+}
+
+TEST_F(ProgramTest, StyleCharacterReachesTheGlyphWriter) {
+    spit(dir_ / "in.txt", "kaNaa kuu");
+    struct Row {
+        const char* code;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"820", "\xA1\xA6\xDF \xE1"},  // modern
+        {"821", "\xA1\xE6 \xE1"},       // old: nnaa as one ligature
+        {"822", "\xA1\xA6\xDF \xC1\xDF"},  // proposed: kuu as ku and the aa sign
+        {"01", "\xA1\xE6 \xE1"},        // a leading 0 takes the style from the second place
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        testing::RunResult r = run_program({row.code, path("in.txt"), path("out.txt")});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(slurp(dir_ / "out.txt"), row.expected);
+    }
+}
+
+TEST_F(ProgramTest, DirectoryClipboardIsConvertedInPlace) {
+    fs::create_directories(dir_ / "clip");
+    spit(dir_ / "clip" / "CF_TEXT", "vaNakkam");
+    testing::RunResult r = run_program({"820"}, "", {"KAVIRON_CLIPBOARD=" + path("clip")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(slurp(dir_ / "clip" / "CF_TEXT"), "\xAE\xA6\xA1\xDC\xA1\xAA\xDB");
+    // Glyph font back to Nelvi: the leading-zero rewrite in second place.
+    r = run_program({"30"}, "", {"KAVIRON_CLIPBOARD=" + path("clip")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(ProgramTest, EmptyClipboardFailsWithItsMessage) {
+    fs::create_directories(dir_ / "clip");
+    testing::RunResult r = run_program({"820"}, "", {"KAVIRON_CLIPBOARD=" + path("clip")});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "kaviron: ClipboardFormat not TEXT or OEMTEXT or Empty\n");
+}
+
+TEST_F(ProgramTest, MissingInputNamesTheFileAndCreatesNoOutput) {
+    testing::RunResult r = run_program({"820", path("missing.txt"), path("out.txt")});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "kaviron: cannot open input file '" + path("missing.txt") + "': No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+}
+
+TEST_F(ProgramTest, FilterFromStandardInputToStandardOutput) {
+    testing::RunResult r = run_program({"-f", "nelvi", "-t", "kaviron"}, "vaNakkam");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "\xAE\xA6\xA1\xDC\xA1\xAA\xDB");
+    r = run_program({"-f", "nelvi", "-t", "kaviron", "-s", "old", "-"}, "kaNaa");
+    EXPECT_EQ(r.out, "\xA1\xE6");
+}
+
+TEST_F(ProgramTest, SeveralFilesIntoADirectory) {
+    std::vector<std::string> args{"-f", "nelvi", "-t", "kaviron", "-j", "2", "-d", path("out")};
+    for (int i = 0; i < 5; ++i) {
+        spit(dir_ / ("in" + std::to_string(i) + ".txt"), std::string(static_cast<std::size_t>(i) * 1000, ' ') + "vaNakkam");
+        args.push_back(path("in" + std::to_string(i) + ".txt"));
+    }
+    testing::RunResult r = run_program(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(slurp(dir_ / "out" / ("in" + std::to_string(i) + ".txt")),
+                  std::string(static_cast<std::size_t>(i) * 1000, ' ') + "\xAE\xA6\xA1\xDC\xA1\xAA\xDB");
+    }
+}
+
+TEST_F(ProgramTest, OneFailedFileOfSeveralGivesExitOneAndConvertsTheRest) {
+    spit(dir_ / "good.txt", "ka");
+    testing::RunResult r =
+        run_program({"-f", "nelvi", "-t", "kaviron", "-d", path("out"), path("good.txt"), path("gone.txt")});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "kaviron: cannot open input file '" + path("gone.txt") + "': No such file or directory\n");
+    EXPECT_EQ(slurp(dir_ / "out" / "good.txt"), "\xA1");
+    EXPECT_FALSE(fs::exists(dir_ / "out" / "gone.txt"));
+}
+
+TEST_F(ProgramTest, ConflictingOutputsAreUsageErrors) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Row rows[] = {
+        {{"-f", "nelvi", "-t", "kaviron", "a", "b"}, "several input files need -d DIR"},
+        {{"-f", "nelvi", "-t", "kaviron", "-o", "x", "-d", "y", "a"}, "give either -o or -d, not both"},
+        {{"-f", "nelvi", "-t", "university"}, "format 'university' cannot be written"},
+        {{"-f", "nelvi", "-t", "kaviron", "-d", "y", "-"}, "standard input has no name to use in -d DIR"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error);
+        testing::RunResult r = run_program(row.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, std::string("kaviron: ") + row.error + "\nTry 'kaviron --help'.\n");
+    }
 }
 
 }  // namespace

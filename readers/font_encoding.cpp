@@ -1,0 +1,329 @@
+// Mylai (format 1), glyph-font (2), typewriter (3) and C-DAC (4) text to
+// letter code.
+//
+// Each encoding maps a byte through one chart to at most two codes: a first
+// code (a consonant, an independent vowel, a glyph code, a digit or sign
+// code, punctuation) and a second code (the consonant's vowel, or a bare
+// sign).  The text is stored as drawn, so the reader puts syllables back in
+// spelling order: a sign drawn after the consonant replaces the inherent a
+// written just before (a take-back), a sign drawn before it (e, ee, ai)
+// waits in `pending_vowel` for the next consonant with its inherent a.
+// Bytes outside a chart's range stand for themselves.  Mylai puts a hook
+// 0x59 in front of a u syllable to lengthen it to uu; `previous_byte`
+// remembers it.
+//
+// The lla glyph is also the length mark of au: after a consonant with e, or
+// after the independent o, an lla that no vowel sign follows reads as au.
+// That needs one byte of look-ahead.
+//
+// In glyph-font text the bytes below 0x80 are plain ASCII, so a run of ASCII
+// letters is Latin text: it becomes a roman passage (0xB4, the letters,
+// 0xB3) that every writer copies unchanged.  Blanks, digits and punctuation
+// between two Latin words stay inside the passage; elsewhere they are plain
+// bytes.  `in_latin` says that a passage is open.
+#include "readers/font_encoding.h"
+
+#include <array>
+#include <iterator>
+
+#include "core/letter_code.h"
+
+namespace kaviron {
+namespace {
+
+struct Codes {
+    std::uint8_t first = 0;   // 0: none (a first code 0x00 is never written)
+    std::uint8_t second = 0;  // 0: none
+};
+using CodeChart = std::array<Codes, 256>;
+
+consteval std::uint8_t hex_digit(char c) {
+    if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+    throw "bad hexadecimal digit in a code chart";
+}
+
+consteval bool is_second_code(char c) { return c >= 'm' && c <= 'z'; }
+
+// One cell of a chart as written: "An" (ka with its inherent a), "u" (one
+// first code), "+s" (a bare uu sign), "#AF" or "#AFz" (a code given in hex,
+// then maybe a second code), "=" (the byte itself), "none".
+consteval Codes parse_cell(const char* cell, std::size_t length, std::uint8_t byte) {
+    auto text = [&](const char* word) {
+        std::size_t n = 0;
+        while (word[n] != '\0') ++n;
+        if (n != length) return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (cell[k] != word[k]) return false;
+        return true;
+    };
+    if (text("none")) return {};
+    if (text("=")) return {byte, 0};
+    if (cell[0] == '+') {
+        if (length != 2 || !is_second_code(cell[1])) throw "bad bare sign in a code chart";
+        return {0, static_cast<std::uint8_t>(cell[1])};
+    }
+    Codes codes;
+    std::size_t rest = 1;
+    if (cell[0] == '#') {
+        if (length < 3) throw "short hex code in a code chart";
+        codes.first = static_cast<std::uint8_t>(hex_digit(cell[1]) * 16 + hex_digit(cell[2]));
+        rest = 3;
+    } else {
+        if (!is_letter(static_cast<std::uint8_t>(cell[0]))) throw "bad first code in a code chart";
+        codes.first = static_cast<std::uint8_t>(cell[0]);
+    }
+    if (length == rest + 1) {
+        if (!is_second_code(cell[rest])) throw "bad second code in a code chart";
+        codes.second = static_cast<std::uint8_t>(cell[rest]);
+    } else if (length != rest) {
+        throw "overlong cell in a code chart";
+    }
+    return codes;
+}
+
+// A chart of rows of sixteen cells, the first row for the byte `first_byte`;
+// bytes outside the rows stand for themselves.
+template <std::size_t ROWS>
+consteval CodeChart parse_chart(std::uint8_t first_byte, const char* const (&rows)[ROWS]) {
+    if (first_byte % 16 != 0 || first_byte + ROWS * 16 > 256) throw "code chart out of range";
+    CodeChart chart{};
+    for (std::size_t b = 0; b < 256; ++b) chart[b] = {static_cast<std::uint8_t>(b), 0};
+    for (std::size_t r = 0; r < ROWS; ++r) {
+        const char* p = rows[r];
+        std::size_t cells = 0;
+        while (true) {
+            while (*p == ' ') ++p;
+            if (*p == '\0') break;
+            std::size_t n = 0;
+            while (p[n] != ' ' && p[n] != '\0') ++n;
+            if (cells == 16) throw "more than sixteen cells in a row of a code chart";
+            auto byte = static_cast<std::uint8_t>(first_byte + r * 16 + cells);
+            chart[byte] = parse_cell(p, n, byte);
+            ++cells;
+            p += n;
+        }
+        if (cells != 16) throw "fewer than sixteen cells in a row of a code chart";
+    }
+    return chart;
+}
+
+// The charts, row by row, in the notation of parse_cell.
+
+inline constexpr const char* MYLAI_ROWS[] = {
+    /* 0x20 */ "=    #AF  u    z    Ro   =    =    t    =    =    =    =    =    =    =    =",
+    /* 0x30 */ "=    =    =    =    =    =    =    =    =    =    q    p    +r   =    +s   =",
+    /* 0x40 */ "#3A  +v   Qr   Cr   Er   +u   Ep   Eq   +r   +q   +s   Ar   Mr   Jr   Hr   x",
+    /* 0x50 */ "As   Pr   Lr   Sn   Gr   s    Cs   Hr   Xn   none Or   Rn   +s   Fn   +v   v",
+    /* 0x60 */ "n    +o   Qn   Cn   En   +t   +z   Bn   Vn   +p   Wn   An   Mn   Jn   Hn   w",
+    /* 0x70 */ "In   Pn   Ln   Un   Gn   r    Nn   Dn   Tn   Kn   On   Rr   =    Fr   o    =",
+};
+static_assert(std::size(MYLAI_ROWS) == 6);
+inline constexpr CodeChart MYLAI_CODES = parse_chart(0x20, MYLAI_ROWS);
+
+// The glyphs that Tamil digits share with letters read as the letters, and
+// the old ligatures of nnaa, rraa and alveolar naa as those syllables.
+inline constexpr const char* GLYPH_ROWS[] = {
+    /* 0x80 */ "none none none Y    Z    a    b    c    d    e    f    g    h    none none none",
+    /* 0x90 */ "none i    j    k    l    m    +m   none none none #A3  #A4  #A6  none none #A9",
+    /* 0xA0 */ "none An   Bn   Cn   Dn   En   Fn   Gn   Hn   In   Jn   Kn   Ln   Mn   Nn   On",
+    /* 0xB0 */ "Pn   Qn   Rn   Sn   Tn   Un   none none Vn   Wn   Xn   +s   +t   +u   +v   +v",
+    /* 0xC0 */ "#AE  Ar   Br   Cr   Dr   Er   Fr   Gr   Hr   Ir   Jr   Kr   Lr   Mr   Nr   Or",
+    /* 0xD0 */ "Pr   Qr   Rr   +p   +p   +p   +q   +q   +q   +z   +z   +z   +z   +z   +z   +o",
+    /* 0xE0 */ "#AF  As   +s   Cs   +r   Es   Fo   Qo   Ro   Is   +s   Kn   Ln   +s   #AD  +s",
+    /* 0xF0 */ "Ps   #AB  #AC  n    o    p    q    r    s    t    u    v    w    x    z    #AA",
+};
+static_assert(std::size(GLYPH_ROWS) == 8);
+inline constexpr CodeChart GLYPH_CODES = parse_chart(0x80, GLYPH_ROWS);
+
+// No glyph for sha or ksha.
+inline constexpr const char* TYPEWRITER_ROWS[] = {
+    /* 0x20 */ "=    =    =    Cs   As   Js   Ls   =    =    =    Os   +s   p    =    =    z",
+    /* 0x30 */ "=    =    =    =    =    =    =    =    =    =    =    +z   q    #AF  #2C  =",
+    /* 0x40 */ "Ps   Kr   Eq   s    Rr   Hr   Ar   Ir   Lz   v    Gr   Jr   Er   o    +u   Or",
+    /* 0x50 */ "+q   Dn   Cr   Pr   Nr   Lr   u    Qr   x    Mr   Fr   Wn   Tn   Un   Es   +s",
+    /* 0x60 */ "Vn   Kn   Ep   r    Rn   Hn   An   In   +o   +v   Gn   Jn   En   n    +t   On",
+    /* 0x70 */ "+p   Bn   Cn   Pn   Nn   Ln   t    Qn   w    Mn   Fn   +r   #27  +s   #60  =",
+};
+static_assert(std::size(TYPEWRITER_ROWS) == 6);
+inline constexpr CodeChart TYPEWRITER_CODES = parse_chart(0x20, TYPEWRITER_ROWS);
+
+// Independent vowels, then the consonants with a, with the pulli, with i,
+// with ii, with u and with uu, each a byte of its own; no sha.
+inline constexpr const char* CDAC_ROWS[] = {
+    /* 0x40 */ "q    n    o    p    q    r    s    t    u    v    w    x    An   Bn   Cn   Dn",
+    /* 0x50 */ "En   Fn   Gn   Hn   In   Jn   Kn   Ln   Mn   Nn   On   Pn   Qn   Rn   Un   Wn",
+    /* 0x60 */ "Tn   Vn   Xn   #AFz Az   Bz   Cz   Dz   Ez   Fz   Gz   Hz   Iz   Jz   Kz   Lz",
+    /* 0x70 */ "Mz   Nz   Oz   Pz   Qz   Rz   Uz   Wz   Tz   Vz   Xz   none none none none none",
+    /* 0x80 */ "none none none none none none none none none none none none none none none none",
+    /* 0x90 */ "none none none none none none none none none none none none none none none none",
+    /* 0xA0 */ "none Ap   Bp   Cp   Dp   Ep   Fp   Gp   Hp   Ip   Jp   Kp   Lp   Mp   Np   Op",
+    /* 0xB0 */ "Pp   Qp   Rp   Up   Wp   Tp   Vp   Xp   Aq   Bq   Cq   Dq   Eq   Fq   Gq   Hq",
+    /* 0xC0 */ "Iq   Jq   Kq   Lq   Mq   Nq   Oq   Pq   Qq   Rq   Uq   Wq   Tq   Vq   Xq   Ar",
+    /* 0xD0 */ "Br   Cr   Dr   Er   Fr   Gr   Hr   Ir   Jr   Kr   Lr   Mr   Nr   Or   Pr   Qr",
+    /* 0xE0 */ "Rr   As   Bs   Cs   Ds   Es   Fs   Gs   Hs   Is   Js   Ks   Ls   Ms   Ns   Os",
+    /* 0xF0 */ "Ps   Qs   +s   +z   +o   +p   +q   +r   +s   +t   +u   +v   Pn   +r   +s   =",
+};
+static_assert(std::size(CDAC_ROWS) == 12);
+inline constexpr CodeChart CDAC_CODES = parse_chart(0x40, CDAC_ROWS);
+
+// A format code without a chart: every byte stands for itself.
+inline constexpr CodeChart PLAIN_CODES = [] {
+    CodeChart chart{};
+    for (std::size_t b = 0; b < 256; ++b) chart[b] = {static_cast<std::uint8_t>(b), 0};
+    return chart;
+}();
+
+const CodeChart& chart_of(FormatCode format) noexcept {
+    switch (format) {
+        case FMT_MYLAI: return MYLAI_CODES;
+        case FMT_GLYPH: return GLYPH_CODES;
+        case FMT_TYPEWRITER: return TYPEWRITER_CODES;
+        case FMT_CDAC: return CDAC_CODES;
+        default: return PLAIN_CODES;
+    }
+}
+
+inline constexpr std::uint8_t MYLAI_UU_HOOK = 0x59;
+
+// A bare sign drawn after the consonant: aa, i, ii, u, uu or the pulli.
+constexpr bool is_sign_after(Codes c) noexcept {
+    return c.first == 0 && (c.second == 'o' || c.second == 'p' || c.second == 'q' || c.second == 'r' ||
+                            c.second == 's' || c.second == 'z');
+}
+
+// Latin text in glyph-font text: ASCII letters, and the printable bytes
+// that may stand between two Latin words.
+constexpr bool is_latin_gap(std::uint8_t b) noexcept { return b >= 0x20 && b <= 0x7E && !is_letter(b); }
+// Blanks and punctuation between two Latin words stay in the roman passage
+// if there are no more of them than this.
+inline constexpr std::size_t MAX_LATIN_GAP = 8;
+
+enum class Gap { INSIDE, OUTSIDE, UNKNOWN };
+
+// Whether the gap bytes from in[i] on lead to another Latin letter.
+Gap latin_gap_at(ByteSpan in, std::size_t i, bool last) noexcept {
+    for (std::size_t k = 0;; ++k) {
+        if (i + k == in.size()) return last ? Gap::OUTSIDE : Gap::UNKNOWN;
+        const std::uint8_t c = in[i + k];
+        if (is_letter(c)) return Gap::INSIDE;
+        if (!is_latin_gap(c) || k == MAX_LATIN_GAP) return Gap::OUTSIDE;
+    }
+}
+
+// The most one byte writes: the end of a roman passage and two codes.
+inline constexpr std::size_t MAX_STEP = 3;
+using Cursor = OutputCursor<4>;
+
+// No code that a sign could join: the start of the text, or a mode switch,
+// which a bare sign must not take back.
+bool nothing_to_join(Cursor& o) noexcept {
+    return o.window() == 0 || o.back() == TAMIL_ON || o.back() == ROMAN_ON;
+}
+
+// Whether an lla read now could be the length mark of au: the last code is
+// the e of a consonant, or the independent o.
+bool may_take_au_mark(Cursor& o) noexcept {
+    const std::size_t n = o.window();
+    if (n == 0) return false;
+    const bool after_consonant = n >= 2 && is_consonant(o.back(1));
+    return (o.back() == 't' && after_consonant) || (o.back() == 'w' && !after_consonant);
+}
+
+}  // namespace
+
+Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
+    const CodeChart& chart = chart_of(state.format);
+    const bool glyph_font = state.format == FMT_GLYPH;
+    Cursor o(state.held, out);
+    std::size_t i = 0;
+    for (; i < in.size() && o.room() >= MAX_STEP; ++i) {
+        const std::uint8_t b = in[i];
+        if (glyph_font) {
+            if (is_letter(b)) {
+                if (!state.in_latin) o.put(ROMAN_ON);
+                state.in_latin = true;
+                o.put(b);
+                continue;
+            }
+            if (state.in_latin) {
+                const Gap gap = is_latin_gap(b) ? latin_gap_at(in, i, last) : Gap::OUTSIDE;
+                if (gap == Gap::UNKNOWN) break;
+                if (gap == Gap::INSIDE) {
+                    o.put(b);
+                    continue;
+                }
+                o.put(TAMIL_ON);
+                state.in_latin = false;
+            }
+        }
+
+        std::uint8_t f = chart[b].first;
+        std::uint8_t s = chart[b].second;
+        if (state.format == FMT_MYLAI && b >= 0x20 && b <= 0x7F && state.previous_byte == MYLAI_UU_HOOK) s = 's';
+
+        // The au mark: an lla with nothing pending after a consonant with e
+        // (or after the independent o) lengthens that e (or o) to au, unless
+        // a vowel sign follows and makes the lla a syllable of its own.
+        if (f == 'P' && s == 'n' && state.pending_vowel == 0 && may_take_au_mark(o)) {
+            if (i + 1 == in.size() && !last) break;
+            if (i + 1 == in.size() || !is_sign_after(chart[in[i + 1]])) {
+                o.back() = 'y';
+                state.previous_byte = b;
+                continue;
+            }
+        }
+        state.previous_byte = b;
+
+        // The aa sign completes the syllable before it: ka + aa is kaa,
+        // e + ka + aa is ko, ee + ka + aa is koo, and ku + aa is kuu.
+        if (s == 'o') {
+            if (f == 0 && !nothing_to_join(o)) {
+                if (o.back() == 'r') {
+                    s = 's';  // the u is taken back below, as for any sign after
+                } else {
+                    const std::uint8_t taken = o.take_back();
+                    s = taken == 't' ? 'w' : taken == 'u' ? 'x' : 'o';
+                }
+            } else if (f != 0 && state.pending_vowel != 0) {
+                s = static_cast<std::uint8_t>(state.pending_vowel + 3);
+                state.pending_vowel = 0;
+            }
+        }
+        // A sign drawn before its consonant joins the next consonant that
+        // comes with its inherent a.
+        if (s == 'n' && state.pending_vowel != 0) {
+            s = state.pending_vowel;
+            state.pending_vowel = 0;
+        }
+        if (f == 0 && (s == 'p' || s == 'q' || s == 'r' || s == 's' || s == 'z') && !nothing_to_join(o)) {
+            o.take_back();
+        }
+        if (f == 0 && (s == 't' || s == 'u' || s == 'v')) {
+            state.pending_vowel = s;
+            s = 0;
+        }
+        if (f != 0) o.put(f);
+        if (s != 0) o.put(s);
+    }
+    return {i, o.hold()};
+}
+
+std::size_t finish(FontEncodingState& state, MutableByteSpan out) noexcept {
+    Cursor o(state.held, out);
+    if (state.in_latin) o.put(TAMIL_ON);
+    state.in_latin = false;
+    state.pending_vowel = 0;  // a sign with no consonant after it is dropped
+    return o.release();
+}
+
+std::size_t read_font_encoding(ByteSpan in, MutableByteSpan out, FormatCode format) noexcept {
+    FontEncodingState state;
+    state.format = format;
+    return convert_whole(
+        state, in, out,
+        [](FontEncodingState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_font_encoding(s, i, o, l); },
+        [](FontEncodingState& s, MutableByteSpan o) { return finish(s, o); });
+}
+
+}  // namespace kaviron

@@ -1,0 +1,282 @@
+// Romanized Tamil text (the Nelvi and Madurai schemes) to letter code.
+//
+// Bytes '@'..'z' start tokens from ROMANIZED_TOKENS, the longest match
+// winning; a code from 0xC0 to 0xDE stands for a run of codes in EXPANSIONS
+// (conjuncts such as "nth", vowel clusters such as "ei", verb endings such
+// as "kiraan").  Every other byte is plain and written as it stands.  Around
+// the lookup the reader writes the pulli after a consonant that no vowel
+// follows, gives a word-initial "n" its dental form and caps consonant
+// clusters at two pullis in a row.
+//
+// Flags carried from one piece of text to the next (RomanizedState): Tamil
+// or roman mode, an unrecognised backslash command being copied, a pulli
+// due, and whether the last code was a letter (so whether a word begins).
+// The last few codes stay held, because the cluster cap may take back the
+// consonant written before a pulli.  A piece may end inside a token
+// ("@piLLaiyaar" is eleven bytes), so up to ten bytes that could still grow
+// into a longer token are left unread until more text comes.  A call stops
+// when the room left could not take one more token's codes (seven at most).
+//
+// The source byte 0xB5 is a one-character roman escape: it and the byte
+// after it become 0xB4, that byte, 0xB3, so a byte that would otherwise be
+// read as Tamil (a letter, a backslash, 0xB3) passes through as it is.  It
+// changes nothing written before it (the pulli due is written, the cluster
+// cap is not applied).  At the very end of the text there is nothing to
+// escape, and the 0xB5 escapes itself rather than vanish.  In a roman passage
+// or a command it is copied like any other byte.
+#include "readers/romanized.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/letter_code.h"
+#include "readers/romanized_tokens.h"
+
+namespace kaviron {
+namespace romanized {
+namespace {
+
+// Each entry: the alternatives, each followed by a comma, then the code for
+// the byte alone and the code for each alternative.
+inline constexpr const char* ROMANIZED_TOKENS[] = {
+    /* 0x40 @ */ "@piLLaiyaar,@maadham,@varudam,@mElpadi,@Om,@OM,@s,@Naa,@Raa,@naa,"
+                 "@0,@1,@2,@3,@4,@5,@6,@7,@8,@9,"
+                 "@\xAA\xAB\xAC\xAD\xAE\xAE" "S" "\xB0\xB1\xB2\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9",
+    /* 0x41 A */ "o",
+    /* 0x42 B */ "I",
+    /* 0x43 C */ "Ch,CH,CCC",
+    /* 0x44 D */ "Dh,DH,EGG",
+    /* 0x45 E */ "EE,uq",
+    /* 0x46 F */ "\xCA",
+    /* 0x47 G */ "a",
+    /* 0x48 H */ "V",
+    /* 0x49 I */ "q",
+    /* 0x4A J */ "W",
+    /* 0x4B K */ "Ksh,Ks,AXX",
+    /* 0x4C L */ "Lh,PO",
+    /* 0x4D M */ "J",
+    /* 0x4E N */ "NG,NY,Nn,FBDR",
+    /* 0x4F O */ "OO,OW,xsy",
+    /* 0x50 P */ "Ph,I\xCA",
+    /* 0x51 Q */ "z",
+    /* 0x52 R */ "Q",
+    /* 0x53 S */ "Shri,Sri,SHRI,SRI,Sh,SH,U\xAF\xAF\xAF\xAF" "TT",
+    /* 0x54 T */ "Th,TH,EGG",
+    /* 0x55 U */ "s",
+    /* 0x56 V */ "N",
+    /* 0x57 W */ "N",
+    /* 0x58 X */ "X",
+    /* 0x59 Y */ "K",
+    /* 0x5A Z */ "Zh,PP",
+    /* 0x5B [ */ "[",
+    // "\rm" is the roman command, so it gives the command code 0xB5 that the
+    // romanized writers spell "\rm"; read as the old alveolar naa ligature
+    // 0xB2 it would put a Tamil letter where a command stood.
+    /* 0x5C \ */ "\\(TAMIL),\\(TAMIL20),\\Tamil,\\tamil,\\bt,"
+                 "\\(ROMAN),\\(ROMAN20),\\roman,\\endtamil,\\et,"
+                 "\\rm,\\old,\\OLD,\\new,\\NEW,\\grantham,\\GRANTHAM,"
+                 "\\\xB3\xB3\xB3\xB3\xB3\xB4\xB4\xB4\xB4\xB4\xB5\xB6\xB6\xB7\xB7\xB8\xB8",
+    /* 0x5D ] */ "]",
+    /* 0x5E ^ */ "^",
+    /* 0x5F _ */ "_",
+    /* 0x60 ` */ "`",
+    /* 0x61 a */ "aa,ae,ai,ao,au,nouvyy",
+    /* 0x62 b */ "I",
+    /* 0x63 c */ "ch,CC",
+    /* 0x64 d */ "dh,EG",
+    /* 0x65 e */ "ea,ee,ei,eo,eu,tuq\xC0\xC1\xC2",
+    /* 0x66 f */ "\xCA",
+    /* 0x67 g */ "giraan,giraaL,giraar,giradhu,girEn,giraay,A\xD9\xDA\xDB\xDC\xDD\xDE",
+    /* 0x68 h */ "A",
+    /* 0x69 i */ "ia,ie,ii,io,iu,p\xC3" "qq\xC4\xC5",
+    /* 0x6A j */ "W",
+    /* 0x6B k */ "ksh,ks,kiraan,kiraaL,kiraar,kiradhu,kirEn,kiraay,AXX\xD9\xDA\xDB\xDC\xDD\xDE",
+    /* 0x6C l */ "lh,MO",
+    /* 0x6D m */ "J",
+    /* 0x6E n */ "n^,ndr,ngg,ngk,nych,nyc,nyj,nng,ngng,nth,ndh,nN,ng,nk,nch,nc,ns,nj,nd,nt,nr,"
+                 "RH\xCB\xCC\xCC\xCD\xCD\xCE\xCF\xCF\xD0\xD0" "H\xCC\xCC\xCD\xCD\xCD\xCE\xD1\xD1\xCB",
+    /* 0x6F o */ "oo,ow,wsy",
+    /* 0x70 p */ "ph,I\xCA",
+    /* 0x71 q */ "z",
+    /* 0x72 r */ "rkk,rk,rchch,rch,rcc,rc,rthth,rth,rtth,rtt,rt,rpp,rp,"
+                 "L\xD4\xD4\xD5\xD5\xD5\xD5\xD7\xD7\xD7\xD6\xD6\xD8\xD8",
+    /* 0x73 s */ "shri,sri,sree,sh,C\xAF\xAF\xAF" "T",
+    /* 0x74 t */ "tth,th,tr,E\xD2" "G\xD3",
+    /* 0x75 u */ "ua,ue,ui,uo,uu,r\xC6\xC7\xC8\xC9" "s",
+    /* 0x76 v */ "N",
+    /* 0x77 w */ "N",
+    /* 0x78 x */ "X",
+    /* 0x79 y */ "K",
+    /* 0x7A z */ "zh,OO",
+};
+static_assert(std::size(ROMANIZED_TOKENS) == TOKEN_ENTRIES);
+
+constexpr TokenTable ROMANIZED_TABLE = compile_tokens(ROMANIZED_TOKENS);
+
+constexpr std::size_t HELD = RomanizedState::HELD;
+static_assert(HELD >= 5, "the cluster cap reads the code four places before the new pulli");
+// One token writes at most the pulli due and six codes, or the pulli and an
+// escape's three codes.
+constexpr std::size_t MOST_PER_TOKEN = 1 + MAX_EXPANSION_SIZE;
+
+struct Token {
+    std::uint16_t action;
+    std::size_t size;  // 0: the bytes in hand may still begin a longer token
+};
+
+// A group's alternatives against the text, `left` bytes of it in hand.  The
+// first that matches is the longest; one that the bytes in hand only begin
+// is undecided, and unless the text ends there reading must wait for more.
+Token match_group(const TokenTable& table, const Group& group, const std::uint8_t* p, std::size_t left,
+                  bool last) noexcept {
+    for (std::size_t a = group.first; a < group.first + group.count; ++a) {
+        const Alternative& alt = table.alternatives[a];
+        std::size_t k = 2, size = alt.size;
+        while (k < size && k < left && p[k] == alt.text[k]) ++k;
+        if (k == size) return {alt.action, size};
+        if (k == left && !last) return {0, 0};
+    }
+    return {p[0], 1};
+}
+
+// The token at p[0], with `left` (at least one) bytes of text in hand.
+inline Token find_token(const TokenTable& table, const std::uint8_t* p, std::size_t left, bool last) noexcept {
+    const std::uint8_t byte = p[0];
+    if (left < 2) return {byte, table.row[byte] != 0 && !last ? std::size_t{0} : 1};
+    const std::uint16_t v = table.pairs[table.row[byte]][p[1]];
+    if (v >= GROUP) [[unlikely]] {
+        const Group& group = table.groups[v - GROUP];
+        // Most often the third byte already rules out every longer alternative.
+        if (left >= 3 && (p[2] >= 0x80 || ((group.thirds[p[2] >> 6] >> (p[2] & 63)) & 1) == 0)) {
+            if (group.pair == 0) return {byte, 1};
+            return {static_cast<std::uint16_t>(group.pair - 1), 2};
+        }
+        return match_group(table, group, p, left, last);
+    }
+    if (v == 0) return {byte, 1};
+    return {static_cast<std::uint16_t>(v - 1), 2};
+}
+
+// Writes a token's codes, with the pulli due before them.
+inline void write_action(OutputCursor<HELD>& o, const Action& action, bool pulli_due) noexcept {
+    if (pulli_due) {
+        o.put(PULLI);
+        // Two pullis already in this cluster: the new consonant takes the
+        // place of the one before it.
+        if (o.window() >= 5 && o.back(2) == PULLI && o.back(4) == PULLI) {
+            o.take_back();
+            o.take_back();
+        }
+    }
+    o.put(action.codes[0]);
+    for (std::size_t k = 1; k < action.count; ++k) o.put(action.codes[k]);
+}
+
+}  // namespace
+
+Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSpan in, MutableByteSpan out,
+                          bool last) noexcept {
+    OutputCursor<HELD> o(state.held, out);
+    bool tamil = state.tamil_mode, command = state.in_command;
+    // What the last code leaves behind: LETTER (no word starts here) and PENDING.
+    unsigned carry = (state.after_letter ? LETTER : 0u) | (state.pending_pulli ? PENDING : 0u);
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    while (true) {
+        // Tamil text with any token whole in hand: no look-ahead to weigh,
+        // no mode to change.
+        if (tamil && !command && n - i > MAX_TOKEN_SIZE) {
+            // Each token reads a byte or more and writes MOST_PER_TOKEN codes
+            // at most, so up to `stop` the room needs no checking.
+            const std::size_t stop = std::min(n - MAX_TOKEN_SIZE, i + o.room() / MOST_PER_TOKEN);
+            while (i < stop) {
+                const Token token = find_token(table, p + i, MAX_TOKEN_SIZE, true);
+                const std::array<Action, 2>& forms = table.actions[token.action];
+                const unsigned flags = forms[0].flags;
+                if ((flags & SPECIAL) != 0) break;
+                write_action(o, forms[carry & LETTER], (carry & PENDING) != 0 && (flags & CLOSES) == 0);
+                carry = flags & (LETTER | PENDING);
+                i += token.size;
+            }
+        }
+        if (i == n || o.room() < MOST_PER_TOKEN) break;
+
+        // Any one token, in any mode.
+        const std::uint8_t byte = p[i];
+        const Token token = find_token(table, p + i, n - i, last);
+        if (token.size == 0) break;
+        const std::array<Action, 2>& forms = table.actions[token.action];
+        const unsigned flags = forms[0].flags;
+        const std::uint8_t code = forms[0].codes[0];
+        if (byte < FIRST_TOKEN_BYTE || byte > LAST_TOKEN_BYTE) carry &= ~unsigned{LETTER};
+        if (code == TAMIL_ON) {
+            tamil = true;
+            carry = 0;
+        }
+        // Roman passages and unrecognised commands are copied byte by byte;
+        // only the mode and command codes found there still count.
+        if (!tamil || command) {
+            o.put(byte);
+            if (command && code < FIRST_CONSONANT) command = false;
+            if (code == BACKSLASH) command = true;
+            if (code == ROMAN_ON) {
+                carry &= ~unsigned{PENDING};
+                tamil = false;
+            }
+            ++i;
+            continue;
+        }
+        if ((flags & SPECIAL) != 0 && byte == CMD_RM) {
+            std::uint8_t escaped = CMD_RM;
+            std::size_t size = 1;
+            if (n - i >= 2) {
+                escaped = p[i + 1];
+                size = 2;
+            } else if (!last) {
+                break;  // the byte it escapes is still to come
+            }
+            if ((carry & PENDING) != 0) o.put(PULLI);
+            o.put(ROMAN_ON);
+            o.put(escaped);
+            o.put(TAMIL_ON);
+            carry = 0;
+            i += size;
+            continue;
+        }
+        const Action& action = forms[carry & LETTER];
+        write_action(o, action, (carry & PENDING) != 0 && (flags & CLOSES) == 0);
+        carry = flags & (LETTER | PENDING);
+        const std::uint8_t end = action.codes[action.count - 1];
+        if (end == BACKSLASH) command = true;
+        if (end == ROMAN_ON) tamil = false;
+        i += token.size;
+    }
+    state.tamil_mode = tamil;
+    state.in_command = command;
+    state.pending_pulli = (carry & PENDING) != 0;
+    state.after_letter = (carry & LETTER) != 0;
+    return {i, o.hold()};
+}
+
+}  // namespace romanized
+
+Progress read_romanized(RomanizedState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
+    return romanized::read_with_tokens(state, romanized::ROMANIZED_TABLE, in, out, last);
+}
+
+std::size_t finish(RomanizedState& state, MutableByteSpan out) noexcept {
+    OutputCursor<romanized::HELD> o(state.held, out);
+    if (state.pending_pulli) o.put(PULLI);
+    state.pending_pulli = false;
+    return o.release();
+}
+
+std::size_t read_romanized(ByteSpan in, MutableByteSpan out) noexcept {
+    return convert_whole(
+        RomanizedState{}, in, out,
+        [](RomanizedState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_romanized(s, i, o, l); },
+        [](RomanizedState& s, MutableByteSpan o) { return finish(s, o); });
+}
+
+}  // namespace kaviron

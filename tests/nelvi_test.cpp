@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "converter_testing.h"
+#include "letter_code_samples.h"
+#include "romanized_writer_reference.h"
+#include "writers/nelvi.h"
+
+namespace kaviron {
+namespace {
+
+using testing::to_hex;
+
+std::string nelvi(std::string_view codes) {
+    std::string out(write_nelvi_max_output(codes.size()), '\0');
+    std::size_t n = write_nelvi(testing::bytes_of(codes),
+                                MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
+    out.resize(n);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string_view in;
+    std::string_view out;
+};
+
+void check(const Case* begin, const Case* end) {
+    for (const Case* c = begin; c != end; ++c) {
+        SCOPED_TRACE(c->name);
+        EXPECT_EQ(nelvi(c->in), c->out) << to_hex(c->in);
+    }
+}
+
+TEST(WriteNelvi, HardAndSoftStops) {
+    const Case cases[] = {
+        {"vanakkam", "NnFnAzAnJz", "vaNakkam"},
+        {"soft after a vowel", "AnAn", "kaga"},
+        {"hard with the pulli", "AzAn", "kka"},
+        {"pa doubled", "AnIzIn", "kappa"},
+        {"pa after vowels", "AnInIn", "kababa"},
+        {"rra with pulli is pulli-hard", "AnQzAn", "kaRka"},
+        {"ma with pulli softens", "AnJzIn", "kamba"},
+        {"ra with pulli softens", "AnLzAn", "karga"},
+        {"consonant alone", "A", "k"},
+        {"consonant alone after a syllable", "AnA", "kag"},
+        {"two consonants alone", "AA", "kk"},
+        {"sha with pulli leaves the flag", "AnSzAn", "ka@sga"},
+        {"hard again after a blank", "An An", "ka ka"},
+        {"hard after a sign", "An\xA0" "An", "ka@0ka"},
+        {"digit sign", "\xA0" "An", "@0ka"},
+        {"empty", "", ""},
+    };
+    check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteNelvi, CaAndNasals) {
+    const Case cases[] = {
+        {"ca at the start", "Cn", "sa"},
+        {"ca after a vowel", "CnCn", "sasa"},
+        {"ca doubled", "AnCzCn", "kachcha"},
+        {"ca with pulli at the start", "CzCn", "scha"},
+        {"ca after a blank", " Cn", " sa"},
+        {"nga before ka", "BzAn", "nga"},
+        {"nya before ca", "DzCn", "nsa"},
+        {"nna before tta", "FzEn", "nda"},
+        {"dental na before ta", "HzGn", "ndha"},
+        {"the code between is not looked at", "AnHnGn", "kanadha"},
+        {"nga with a vowel before ka", "AnBnAn", "kanaga"},
+        {"nasal before another stop", "BzCn", "NGsa"},
+        {"a nasal leaves the next stop soft", "FA", "Ng"},
+        {"dental na at the start", "Hn", "na"},
+        {"dental na inside a word", "AnHn", "kanNa"},
+        {"nasal with pulli at the end", "AnBz", "kaNG"},
+    };
+    check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteNelvi, AlveolarNaByPosition) {
+    const Case cases[] = {
+        {"at the start", "Rn", "Nna"},
+        {"inside a word", "AnRn", "kana"},
+        {"before ka with pulli", "AnRzAn", "kan_ga"},
+        {"before pa with pulli", "AnRzIn", "kanba"},
+        {"doubled", "AnRzRn", "kanna"},
+        {"after a blank", "An Rn", "ka Nna"},
+        {"before ca and tta", "AnRzCnAnRzEn", "kan_sagan_da"},
+        {"before ta", "AnRzGn", "kan_dha"},
+        {"with pulli at the end", "AnRz", "kan"},
+    };
+    check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteNelvi, PulliAndAytham) {
+    const Case cases[] = {
+        {"two aythams", "zz", "q"},
+        {"three aythams", "zzz", "qq"},
+        {"pulli then aytham", "Azz", "kq"},
+        {"lone aytham", "z", ""},
+        {"aytham before ta", "nzGr", "adhu"},
+    };
+    check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteNelvi, AuRule) {
+    const Case cases[] = {
+        {"e + lla + a", "AtPnAn", "kauga"},
+        {"at the end", "AtPn", "kau"},
+        {"word-initial o", "wPn", "au"},
+        {"o inside a word", "AwPn", "koLa"},
+        {"o after a blank", " wPn", " au"},
+        {"o after two blanks", "  wPn", "  au"},
+        {"word-initial e", "tPn", "au"},
+        {"lla before another vowel", "AtPo", "keLaa"},
+        {"lla with pulli", "AtPz", "keL"},
+        {"o after a sign", "\xA5wPn", "@5au"},
+        // Only the vowel e's own "e" or a word-initial "o" makes au: ii's
+        // "ee" and uu's "oo" keep their letters.
+        {"after ii", "AqPn", "keeLa"},
+        {"after uu", "AsPn", "kooLa"},
+        {"e after a word-initial o", "wtPn", "au"},
+        {"e after an o inside a word", "AwtPn", "koau"},
+    };
+    check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteNelvi, ModesAndCommands) {
+    const Case cases[] = {
+        {"roman passage", "\xB4" "AnAn" "\xB3" "AnAn", "\\roman AnAn\\tamil kaga"},
+        {"0xB4 in roman mode is copied", "\xB4\xB4", "\\roman \xB4"},
+        {"command copied with its blank", "\\abc AnAn", "\\abc kaga"},
+        {"after a sign ca is hard", "\xB3" "Cn", "\\tamil cha"},
+        {"commands", "\xB5\xB6\xB7\xB8", "\\rm \\old \\new \\grantham "},
+        {"command ends at a control byte", "\\ab\nAn", "\\ab\nka"},
+        {"command bytes are not translated", "\\An\xAA ", "\\An\xAA "},
+        {"0xB3 inside a command is copied", "\xB4" "\\x\xB3" "An An", "\\roman \\x\xB3" "An ka"},
+        {"0xB3 in roman mode", "\xB4" "Cn\xB3" "Cn", "\\roman Cn\\tamil cha"},
+        {"a command in roman mode", "\xB4\\a\xB3 An", "\\roman \\a\xB3 ka"},
+        {"0xB5 to 0xB8 in roman mode", "\xB4\xB5\xB6\xB7\xB8", "\\roman \xB5\xB6\xB7\xB8"},
+    };
+    check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteNelvi, SignsAndPlainBytes) {
+    const Case cases[] = {
+        {"digits", "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9", "@0@1@2@3@4@5@6@7@8@9"},
+        {"pillaiyar suzhi", "\xAA", "@piLLaiyaar"},
+        {"month, year, as above, om", "\xAB\xAC\xAD\xAE", "@maadham@varudam@mElpadi@Om"},
+        {"sri and old ligatures", "\xAF\xB0\xB1\xB2", "sri@Naa@Raa@naa"},
+        {"glyph codes write nothing", "YZabcdefghijklm", ""},
+        {"glyph code between syllables", "AnaAn", "kaga"},
+        {"zero byte", std::string_view("\0An", 3), std::string_view("\0ka", 3)},
+        {"high bytes", "\x80\x9F\xB9\xC0\xFF", "\x80\x9F\xB9\xC0\xFF"},
+        {"punctuation", "An.An", "ka.ka"},
+        {"underscore is plain", "An_An", "ka_ka"},
+        {"other consonants", "KnLnMnNnOnPnQnSnTnUnVnWnXn", "yaralavazhaLaRa@sashaSaHajaksha"},
+        {"vowels", "nopqrstuvwxy", "aaaieeuooeEaioOow"},
+    };
+    check(std::begin(cases), std::end(cases));
+}
+
+TEST(WriteNelvi, MatchesThePlainReference) {
+    std::mt19937 rng(14);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = testing::random_writer_input(rng, rng() % 12);
+        // Now and then any byte at all, letters most often.
+        for (std::size_t k = rng() % 4; k > 0; --k) {
+            std::uint8_t b = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : 'A' + rng() % 58);
+            text.insert(rng() % (text.size() + 1), 1, static_cast<char>(b));
+        }
+        EXPECT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
+    }
+}
+
+TEST(WriteNelvi, EveryTextOfOneOrTwoBytesMatchesThePlainReference) {
+    for (int a = 0; a < 256; ++a) {
+        std::string text(1, static_cast<char>(a));
+        ASSERT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
+        for (int b = 0; b < 256; ++b) {
+            text = {static_cast<char>(a), static_cast<char>(b)};
+            ASSERT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
+        }
+    }
+}
+
+auto convert = [](NelviState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_nelvi(s, i, o, l); };
+auto end = [](NelviState& s, MutableByteSpan o) { return finish(s, o); };
+
+TEST(WriteNelvi, AnySplitGivesTheWholeOutput) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = testing::random_writer_input(rng, rng() % 8);
+        EXPECT_EQ(testing::first_split_difference(NelviState{}, text, convert, end), "") << to_hex(text);
+    }
+}
+
+TEST(WriteNelvi, LongTextInRandomPiecesWithLittleRoom) {
+    std::mt19937 rng(12);
+    for (int round = 0; round < 100; ++round) {
+        std::string text = testing::random_writer_input(rng, 200);
+        std::string whole = nelvi(text);
+        auto cuts = testing::random_cuts(text.size(), rng, rng() % 40);
+        EXPECT_EQ(testing::convert_in_pieces(NelviState{}, text, cuts, convert, end, STEP_ROOM), whole);
+        EXPECT_LE(whole.size(), write_nelvi_max_output(text.size()));
+    }
+}
+
+TEST(WriteNelvi, MaxOutputIsReached) {
+    std::string text(100, '\xAA');
+    EXPECT_EQ(nelvi(text).size(), write_nelvi_max_output(text.size()));
+}
+
+TEST(WriteNelvi, NeverWritesPastTheRoomAndCutsToAPrefix) {
+    std::mt19937 rng(13);
+    std::string long_tokens;
+    for (int i = 0; i < 12; ++i) long_tokens += std::string(static_cast<std::size_t>(i % 4), 'n') + "\xAA\xB8";
+    std::string texts[] = {"\xAA" "AtPnAn wPn\xB4" "An\xB3" "CzCn\\abc AnRzAn\xB8", long_tokens,
+                           testing::random_writer_input(rng, 30)};
+    for (const std::string& text : texts) {
+        std::string whole = nelvi(text);
+        for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
+            std::string out(room + 16, '\x5A');
+            std::size_t n = write_nelvi(testing::bytes_of(text),
+                                        MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
+            EXPECT_EQ(n, std::min(room, whole.size()));
+            EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
+            EXPECT_EQ(out.substr(room), std::string(16, '\x5A')) << "wrote past the room " << room;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kaviron

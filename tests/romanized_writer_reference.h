@@ -1,0 +1,89 @@
+#pragma once
+// A plain reference for the romanized writers: the steps applied one code
+// at a time to a whole text held in a string, with the tokens written out
+// again here, so the table-driven streaming writers can be checked against
+// something built independently of their tables.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kaviron::testing {
+
+inline std::string reference_romanized(std::string_view in, bool nelvi) {
+    // Soft form or only token of 'A'..'X', then the hard forms of 'A'..'J'.
+    static const char* const consonants[] = {"g",  "NG", "s", "NY", "d", "N",  "dh", "nN", "b", "m", "y",  "r",
+                                             "l",  "v",  "zh", "L", "R", "n",  "@s", "sh", "S", "H", "j", "ksh"};
+    static const char* const hard_forms[] = {"k", "NG", "ch", "NY", "t", "N", "th", "nN", "p", "m"};
+    static const char* const vowels[] = {"a", "aa", "i", "ee", "u", "oo", "e", "E", "ai", "o", "O", "ow", ""};
+    static const char* const signs[] = {"@0",   "@1",      "@2",       "@3",       "@4",  "@5",    "@6",
+                                        "@7",   "@8",      "@9",       "@piLLaiyaar",     "@maadham",
+                                        "@varudam", "@mElpadi", "@Om", "sri",  "@Naa", "@Raa", "@naa",
+                                        nullptr, nullptr, "\\rm ", "\\old ", "\\new ", "\\grantham "};
+    auto letter = [](int b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
+    auto at = [&](std::size_t k) { return k < in.size() ? static_cast<std::uint8_t>(in[k]) : -1; };
+    auto one_of = [](int c, std::string_view set) { return c >= 0 && set.find(static_cast<char>(c)) != set.npos; };
+
+    std::string out;
+    bool tamil = true, command = false, hard = true, word_start = true;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const int c = static_cast<std::uint8_t>(in[i]);
+        if (c == '\\') command = true;
+        if (c < 0x21) command = false;
+        if (c == 0xB3) tamil = hard = true;
+        const bool sign = c >= 0xA0 && c <= 0xB8;
+        if (command || !tamil || (!letter(c) && !sign)) {
+            out += static_cast<char>(c);
+            hard = word_start = true;
+            continue;
+        }
+        const int next = at(i + 1), after_next = at(i + 2);
+        if (next == 'z') {
+            if (c >= 'A' && c <= 'R') hard = one_of(c, "ACEGIQ");
+            if (c == 'z') out += 'q';
+        }
+        std::string token;
+        if (sign) {
+            token = c == 0xB3 ? (nelvi ? "\\tamil " : "\\bt ")
+                    : c == 0xB4 ? (nelvi ? "\\roman " : "\\et ")
+                                : signs[c - 0xA0];
+            hard = true;
+        } else if (c >= 'A' && c <= 'J' && hard) {
+            token = hard_forms[c - 'A'];
+        } else if (c >= 'A' && c <= 'X') {
+            token = consonants[c - 'A'];
+        } else if (c >= 'n' && c <= 'z') {
+            token = vowels[c - 'n'];
+        }
+        if (nelvi) {
+            if (one_of(c, "BDFH")) {
+                hard = false;
+                if (after_next == c - 1) token = "n";
+            }
+            if (c == 'R') token = word_start ? "Nn" : next == 'z' && one_of(after_next, "ACEG") ? "n_" : "n";
+            if (word_start && c == 'C') token = "s";
+            if (word_start && c == 'H') token = "n";
+            word_start = false;
+            if (c == 'P' && next == 'n' && !out.empty()) {
+                bool consumed = false;
+                // The vowel e's "e", not the second letter of ii's "ee".
+                if (out.back() == 'e' && !(out.size() >= 2 && out[out.size() - 2] == 'e')) {
+                    out.pop_back();
+                    token = "au";
+                    consumed = true;
+                }
+                if (!out.empty() && out.back() == 'o' && (out.size() == 1 || !letter(out[out.size() - 2]))) {
+                    out.pop_back();
+                    token = "au";
+                    consumed = true;
+                }
+                if (consumed) ++i;
+            }
+        }
+        out += token;
+        if (c >= 'n' && c <= 'y') hard = false;
+        if (c == 0xB4) tamil = false;
+    }
+    return out;
+}
+
+}  // namespace kaviron::testing
