@@ -32,6 +32,16 @@ inline constexpr LetterCode CMD_OLD = 0xB6;
 inline constexpr LetterCode CMD_NEW = 0xB7;
 inline constexpr LetterCode CMD_GRANTHAM = 0xB8;
 
+// Characters that are neither Tamil nor ASCII (é, —, emoji, other scripts)
+// cross the letter code as their UTF-8 bytes inside a roman passage
+// (0xB4 ... 0xB3), where every converter copies bytes unchanged.  Only the
+// byte 0xB3 would end the passage early, so a continuation byte 0xB3 is
+// written as FOREIGN_B3 instead: 0xC0 never occurs in UTF-8, so the swap is
+// unambiguous and keeps the length.  ó (C3 B3) is 0xB4 C3 C0 ... 0xB3.
+// Writers to Unicode turn the bytes back into the character; writers to an
+// 8-bit encoding that cannot hold it write "?" and count it.
+inline constexpr std::uint8_t FOREIGN_B3 = 0xC0;
+
 inline constexpr std::uint8_t BACKSLASH = 0x5C;
 inline constexpr std::uint8_t UNDERSCORE = 0x5F;
 
