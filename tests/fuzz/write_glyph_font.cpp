@@ -1,7 +1,7 @@
 // The glyph-font writer on any letter code, in each style: the whole
 // converter contract.  And the round trip: clean letter code made from the
 // same bytes, written in glyph font and read back, is the letter code again.
-#include "core/letter_code.h"
+#include "clean_letter_code.h"
 #include "fuzz_checks.h"
 #include "readers/font_encoding.h"
 #include "writers/glyph_font.h"
@@ -20,39 +20,10 @@ auto writer() {
         [](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, STYLE); }, &write_glyph_font_max_output};
 }
 
-// Two bytes make one unit of clean letter code: a syllable, a consonant
-// with the pulli, an independent vowel starting a word, or a blank.  The
-// one reading the tables cannot tell apart is left out: lla after a sign
-// ending in e or o is read as the au length mark.
-std::string clean_letter_code(kaviron::ByteSpan data) {
-    using namespace kaviron;
-    std::string text;
-    for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        auto consonant = static_cast<char>(FIRST_CONSONANT + data[i] / 4 % (LAST_CONSONANT - FIRST_CONSONANT + 1));
-        auto vowel = static_cast<char>(FIRST_VOWEL + data[i + 1] % (LAST_VOWEL - FIRST_VOWEL + 1));
-        bool word_start = text.empty() || text.back() == ' ';
-        switch (data[i] % 4) {
-            case 0:
-                if (consonant == 'P' && vowel == 'n' && !text.empty() && (text.back() == 't' || text.back() == 'w')) break;
-                text += {consonant, vowel};
-                break;
-            case 1:
-                text += {consonant, static_cast<char>(PULLI)};
-                break;
-            case 2:
-                if (word_start) text += vowel;
-                break;
-            default:
-                text += ' ';
-        }
-    }
-    return text;
-}
-
 template <class W>
 void check_round_trip(const W& writer, kaviron::StyleOption style, kaviron::ByteSpan data) {
     using namespace kaviron;
-    std::string letters = clean_letter_code(data);
+    std::string letters = fuzzing::clean_letter_code(data);
     ByteSpan in = fuzzing::bytes_of(letters);
     std::string glyphs = fuzzing::one_call_checked(writer, in, write_glyph_font_max_output(in.size()));
     std::string back(read_font_encoding_max_output(glyphs.size()), '\0');
