@@ -389,6 +389,33 @@ TEST_F(BadInput, OddTextsConvertLikeTheLibrary) {
     EXPECT_EQ(slurp(dir_ / "out.txt"), "");
 }
 
+TEST_F(BadInput, InvalidUtf8IsAnErrorNamingTheOffsetUnlessLenient) {
+    if (!reader_stages(FMT_UNICODE)) GTEST_SKIP() << "Unicode is not in the format table yet";
+    std::string tamil = "வணக்கம்";  // 21 bytes
+    struct Row {
+        const char* name;
+        std::string text;
+        std::size_t offset;
+    };
+    const Row rows[] = {
+        {"a stray continuation byte", tamil + "\x80" + tamil, 21},
+        {"a cut sequence at the end", tamil + "\xE0\xAE", 21},
+        {"an overlong form", "ab\xC0\xAF", 2},
+        {"a byte that never starts UTF-8", "\xFF", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        spit(dir_ / "bad.txt", row.text);
+        Outcome o = run({"-f", "unicode", "-t", "kaviron", path("bad.txt"), "-o", path("out.txt")});
+        EXPECT_EQ(o.exit_code, 1);
+        expect_one_line(o.err, {"'" + path("bad.txt") + "'", std::to_string(row.offset)});
+        expect_nothing_lost();
+        Outcome lenient = run({"-f", "unicode", "-t", "unicode", "--lenient", path("bad.txt")});
+        EXPECT_EQ(lenient.exit_code, 0) << lenient.err;
+        EXPECT_NE(lenient.out.find("\xEF\xBF\xBD"), std::string::npos) << "no U+FFFD in its place";
+    }
+}
+
 TEST_F(BadInput, AwkwardFileNamesWorkInBothForms) {
     std::string expected = library_conversion(pair_.from_code, pair_.to_code, text_);
     struct Row {
