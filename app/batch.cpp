@@ -151,7 +151,7 @@ int run_options(const Options& o) {
         BatchHost host(lock, bar);
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             std::optional<Stages> stages = conversion_stages(o.from, o.to, o.style);
-            if (!stages || convert_between(std::move(*stages), jobs[i].from, jobs[i].to, host) == 0) failed = true;
+            if (!stages || convert_between(std::move(*stages), jobs[i].from, jobs[i].to, host, {o.strict, o.lenient}) == 0) failed = true;
             bar.file_done();
         }
     };

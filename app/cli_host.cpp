@@ -1,10 +1,9 @@
 #include "app/cli_host.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "app/directory_clipboard.h"
+#include "app/desktop_clipboard.h"
 
 namespace kaviron {
 
@@ -13,16 +12,12 @@ void print_error(std::string_view text) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-CliHost::CliHost() {
-    if (const char* dir = std::getenv("KAVIRON_CLIPBOARD"); dir != nullptr && *dir != '\0') {
-        clipboard_ = std::make_unique<DirectoryClipboard>(dir);
-    }
-}
+CliHost::CliHost() : clipboard_(make_command_line_clipboard(why_no_clipboard_)) {}
 
 Clipboard* CliHost::clipboard() {
     if (!clipboard_ && !explained_) {
         explained_ = true;
-        print_error("no clipboard available: set KAVIRON_CLIPBOARD to a directory");
+        print_error(why_no_clipboard_);
     }
     return clipboard_.get();
 }

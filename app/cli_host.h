@@ -1,7 +1,9 @@
 #pragma once
 // The pipeline's host on the command line: messages go to stderr, one line
-// each, and the clipboard is a directory ($KAVIRON_CLIPBOARD) or none.
+// each; the clipboard is a directory ($KAVIRON_CLIPBOARD), the desktop's,
+// or none.
 #include <memory>
+#include <string>
 
 #include "core/pipeline.h"
 
@@ -15,6 +17,7 @@ public:
     void report_error(std::string_view text) override;
 
 private:
+    std::string why_no_clipboard_;
     std::unique_ptr<Clipboard> clipboard_;
     bool explained_ = false;
 };

@@ -51,6 +51,15 @@ struct Progress {
     std::size_t written = 0;
 };
 
+// What the converters of a run noticed in the text, read after the run.
+struct Diagnostics {
+    std::uint64_t invalid_input = 0;         // ill-formed sequences in the source
+    std::uint64_t first_invalid_offset = 0;  // byte offset of the first of them
+    std::uint64_t lost = 0;                  // characters the target cannot hold, written as "?"
+    char32_t first_lost = 0;
+    std::uint64_t first_lost_line = 0;
+};
+
 inline constexpr std::size_t STEP_ROOM = 64;
 inline constexpr std::size_t MAX_LOOKAHEAD = 16;
 

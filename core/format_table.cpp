@@ -2,13 +2,19 @@
 
 #include "readers/font_encoding.h"
 #include "readers/romanized.h"
+#include "readers/tscii.h"
+#include "readers/tscii_unicode.h"
+#include "readers/unicode.h"
 #include "readers/university.h"
 #include "writers/cdac.h"
+#include "writers/foreign_mask.h"
 #include "writers/glyph_font.h"
 #include "writers/madurai.h"
 #include "writers/mylai.h"
 #include "writers/nelvi.h"
+#include "writers/tscii.h"
 #include "writers/typewriter.h"
+#include "writers/unicode.h"
 
 namespace kaviron {
 namespace {
@@ -25,6 +31,15 @@ std::unique_ptr<Stage> glyph_writer(StyleOption style) {
     return make_stage<GlyphFontState, write_glyph_font, finish>(s);
 }
 
+bool is_romanized(FormatCode f) { return f == FMT_UNIVERSITY || f == FMT_NELVI || f == FMT_MADURAI; }
+
+// Glyph-font text and the encodings made from it: characters that none of
+// them can hold become "?" first, and are counted.
+void add_glyph_chain(Stages& s, StyleOption style) {
+    s.push_back(make_stage<ForeignMaskState, mask_foreign, finish>());
+    s.push_back(glyph_writer(style));
+}
+
 }  // namespace
 
 std::optional<Stages> reader_stages(FormatCode source) {
@@ -35,6 +50,12 @@ std::optional<Stages> reader_stages(FormatCode source) {
         case FMT_TYPEWRITER:
         case FMT_CDAC:
             s.push_back(font_reader(source));
+            break;
+        case FMT_UNICODE:
+            s.push_back(make_stage<UnicodeReaderState, read_unicode, finish>());
+            break;
+        case FMT_TSCII:
+            s.push_back(make_stage<TsciiReaderState, read_tscii, finish>());
             break;
         case FMT_UNIVERSITY:
             s.push_back(make_stage<UniversityState, read_university, finish>());
@@ -49,24 +70,39 @@ std::optional<Stages> reader_stages(FormatCode source) {
     return s;
 }
 
-std::optional<Stages> writer_stages(FormatCode target, StyleOption style) {
+std::optional<Stages> writer_stages(FormatCode target, StyleOption style, FormatCode source) {
     Stages s;
+    // Romanized sources keep the blank that ends a "\\tamil " switch; Unicode
+    // and TSCII text has no switches, so the blank goes with it.
+    bool command_blanks = is_romanized(source);
     switch (target) {
         case FMT_GLYPH:
-            s.push_back(glyph_writer(style));
+            add_glyph_chain(s, style);
             break;
+        case FMT_UNICODE: {
+            UnicodeWriterState w;
+            w.command_blanks = command_blanks;
+            s.push_back(make_stage<UnicodeWriterState, write_unicode, finish>(w));
+            break;
+        }
+        case FMT_TSCII: {
+            TsciiWriterState w;
+            w.command_blanks = command_blanks;
+            s.push_back(make_stage<TsciiWriterState, write_tscii, finish>(w));
+            break;
+        }
         // The other 8-bit encodings are re-encoded from glyph-font text, and
         // every glyph byte, a zero byte included, reaches the re-encoder.
         case FMT_MYLAI:
-            s.push_back(glyph_writer(style));
+            add_glyph_chain(s, style);
             s.push_back(make_stage<MylaiState, reencode_mylai, finish>());
             break;
         case FMT_TYPEWRITER:
-            s.push_back(glyph_writer(style));
+            add_glyph_chain(s, style);
             s.push_back(make_stage<TypewriterState, reencode_typewriter, finish>());
             break;
         case FMT_CDAC:
-            s.push_back(glyph_writer(style));
+            add_glyph_chain(s, style);
             s.push_back(make_stage<CdacState, reencode_cdac, finish>());
             break;
         case FMT_NELVI:
@@ -82,8 +118,14 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style) {
 }
 
 std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, StyleOption style) {
+    if (source == FMT_TSCII && target == FMT_UNICODE) {
+        // One pass, the commonest legacy conversion; the same bytes as the two stages.
+        Stages s;
+        s.push_back(make_stage<TsciiUnicodeState, convert_tscii_to_unicode, finish>());
+        return s;
+    }
     std::optional<Stages> r = reader_stages(source);
-    std::optional<Stages> w = writer_stages(target, style);
+    std::optional<Stages> w = writer_stages(target, style, source);
     if (!r || !w) return std::nullopt;
     for (auto& stage : *w) r->push_back(std::move(stage));
     return r;

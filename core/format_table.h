@@ -14,7 +14,8 @@ using Stages = std::vector<std::unique_ptr<Stage>>;
 
 // nullopt when the format has no reader / no writer chain.
 std::optional<Stages> reader_stages(FormatCode source);
-std::optional<Stages> writer_stages(FormatCode target, StyleOption style);
+// `source` matters only for the blanks after mode switches in romanized text.
+std::optional<Stages> writer_stages(FormatCode target, StyleOption style, FormatCode source = 0);
 
 // Reader then writers: the whole conversion, or nullopt.
 std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, StyleOption style);

@@ -8,6 +8,7 @@
 
 #include "core/format_table.h"
 #include "core/output_file.h"
+#include "core/utf8.h"
 
 namespace kaviron {
 namespace {
@@ -91,6 +92,41 @@ void flush_standard_output() {
     }
 }
 
+std::string describe_character(char32_t c) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    std::uint8_t bytes[4];
+    std::size_t n = utf8::encode(c, bytes);
+    return std::string(code) + " '" + std::string(reinterpret_cast<const char*>(bytes), n) + "'";
+}
+
+// Invalid input and characters the target cannot hold: an error, or a warning
+// once per run, as the policy says.  False when the conversion must fail.
+bool accept_diagnostics(const Diagnostics& d, const std::string& source_name, ConversionPolicy policy,
+                        PipelineHost& host) {
+    if (d.invalid_input != 0) {
+        std::string what = std::to_string(d.invalid_input) + " invalid UTF-8 sequence" +
+                           (d.invalid_input == 1 ? "" : "s") + " in " + source_name + ", the first at byte offset " +
+                           std::to_string(d.first_invalid_offset);
+        if (!policy.lenient) {
+            host.report_error(what + " (--lenient reads them as U+FFFD)");
+            return false;
+        }
+        host.report_error("warning: " + what + ", read as U+FFFD");
+    }
+    if (d.lost != 0) {
+        std::string what = std::to_string(d.lost) + " character" + (d.lost == 1 ? "" : "s") +
+                           " of " + source_name + " cannot be written in the target format and became \"?\" (the first: " +
+                           describe_character(d.first_lost) + " on line " + std::to_string(d.first_lost_line) + ")";
+        if (policy.strict) {
+            host.report_error(what);
+            return false;
+        }
+        host.report_error("warning: " + what);
+    }
+    return true;
+}
+
 }  // namespace
 
 int convert_text(FormatCode source, FormatCode target, StyleOption style, const std::string& input_name,
@@ -112,7 +148,8 @@ int convert_with(Stages stages, const std::string& input_name, const std::string
     return convert_between(std::move(stages), Endpoint::named(input_name), Endpoint::named(output_name), host);
 }
 
-int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, PipelineHost& host) {
+int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, PipelineHost& host,
+                    ConversionPolicy policy) {
     // The input first: a missing input must not create or empty the output.
     FilePtr input;
     std::FILE* in_stream = nullptr;
@@ -172,6 +209,10 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
         }
         chain.finish();
         input.reset();
+        std::string source_name = from.kind == Endpoint::Kind::File        ? quoted(from.name)
+                                  : from.kind == Endpoint::Kind::Standard ? std::string("standard input")
+                                                                          : std::string("the clipboard text");
+        if (!accept_diagnostics(chain.diagnostics(), source_name, policy, host)) return 0;
 
         switch (to.kind) {
             case Endpoint::Kind::File:

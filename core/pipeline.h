@@ -53,7 +53,16 @@ int convert_text(FormatCode source, FormatCode target, StyleOption style, const 
 // The same with a chain of converters chosen by the caller.
 int convert_with(Stages stages, const std::string& input_name, const std::string& output_name,
                  PipelineHost& host);
+// How strictly a run treats what the converters noticed: invalid UTF-8 is an
+// error unless `lenient`; characters the target cannot hold become "?" with
+// a warning, or are an error when `strict`.
+struct ConversionPolicy {
+    bool strict = false;
+    bool lenient = false;
+};
+
 // The same between any two endpoints; standard output is written as it comes.
-int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, PipelineHost& host);
+int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, PipelineHost& host,
+                    ConversionPolicy policy = {});
 
 }  // namespace kaviron

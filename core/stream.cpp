@@ -36,6 +36,12 @@ void Chain::push(ByteSpan data) {
 
 void Chain::finish() { drain(0, true); }
 
+Diagnostics Chain::diagnostics() const {
+    Diagnostics d;
+    for (const auto& stage : stages_) stage->collect(d);
+    return d;
+}
+
 // Runs stage k over its pending input.  Whenever its output buffer runs low
 // the next stage drains it first, so every buffer keeps its fixed size.
 void Chain::drain(std::size_t k, bool last) {

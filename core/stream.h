@@ -17,6 +17,7 @@ public:
     virtual ~Stage() = default;
     virtual Progress convert(ByteSpan in, MutableByteSpan out, bool last) noexcept = 0;
     virtual std::size_t finish(MutableByteSpan out) noexcept = 0;
+    virtual void collect(Diagnostics&) const noexcept {}
 };
 
 template <class State, Progress (*Convert)(State&, ByteSpan, MutableByteSpan, bool) noexcept,
@@ -28,6 +29,10 @@ public:
         return Convert(state_, in, out, last);
     }
     std::size_t finish(MutableByteSpan out) noexcept override { return Finish(state_, out); }
+    // States that count what they noticed offer collect_diagnostics().
+    void collect(Diagnostics& d) const noexcept override {
+        if constexpr (requires { collect_diagnostics(state_, d); }) collect_diagnostics(state_, d);
+    }
 
 private:
     State state_;
@@ -57,6 +62,8 @@ public:
     void push(ByteSpan data);
     // The end of the text: converts and delivers everything that is left.
     void finish();
+    // What the converters noticed so far.
+    Diagnostics diagnostics() const;
 
 private:
     struct Buffer {

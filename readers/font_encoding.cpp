@@ -311,7 +311,7 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
 
 std::size_t finish(FontEncodingState& state, MutableByteSpan out) noexcept {
     Cursor o(state.held, out);
-    if (state.in_latin) o.put(TAMIL_ON);
+    // A passage open at the end of the text needs no switch back: nothing follows it.
     state.in_latin = false;
     state.pending_vowel = 0;  // a sign with no consonant after it is dropped
     return o.release();

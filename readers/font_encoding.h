@@ -20,6 +20,6 @@ std::size_t read_font_encoding(ByteSpan in, MutableByteSpan out, FormatCode form
 // Two codes per byte at most, and in glyph-font text one more for each run
 // of ASCII letters, which is marked off as a roman passage: 0xB4 before the
 // first letter and 0xB3 after the run.
-constexpr std::size_t read_font_encoding_max_output(std::size_t n) noexcept { return 2 * n + n / 2 + 1; }
+constexpr std::size_t read_font_encoding_max_output(std::size_t n) noexcept { return 2 * n + n / 2; }
 
 }  // namespace kaviron

@@ -15,6 +15,11 @@ struct UnicodeReaderState {
     bool started = false;              // a byte-order mark at the start has been looked for
 };
 
+inline void collect_diagnostics(const UnicodeReaderState& s, Diagnostics& d) noexcept {
+    if (s.invalid != 0 && d.invalid_input == 0) d.first_invalid_offset = s.first_invalid;
+    d.invalid_input += s.invalid;
+}
+
 Progress read_unicode(UnicodeReaderState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
 std::size_t finish(UnicodeReaderState& state, MutableByteSpan out) noexcept;
 std::size_t read_unicode(ByteSpan in, MutableByteSpan out) noexcept;

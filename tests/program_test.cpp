@@ -71,6 +71,15 @@ TEST_F(ProgramTest, RomanizedToGlyphFontFromFiles) {
     EXPECT_EQ(slurp(dir_ / "out.txt"), "\xAE\xA6\xA1\xDC\xA1\xAA\xDB");
 }
 
+TEST_F(ProgramTest, ZeroBytesReachTheReencodersLikeAnyOtherByte) {
+    // Romanized ka, a zero byte, ka ka: the glyph-font text between the two
+    // writers holds the zero byte, and the text after it is not lost.
+    spit(dir_ / "in.txt", std::string("ka\0ka ka", 8));
+    testing::RunResult r = run_program({"81", path("in.txt"), path("out.myl")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(slurp(dir_ / "out.myl"), std::string("\x6B\x00\x6B \x6B", 5));
+}
+
 TEST_F(ProgramTest, StyleCharacterReachesTheGlyphWriter) {
     spit(dir_ / "in.txt", "kaNaa kuu");
     struct Row {

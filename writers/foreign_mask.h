@@ -23,10 +23,20 @@ struct LostCharacters {
     }
 };
 
+inline void collect_lost(const LostCharacters& lost, Diagnostics& d) noexcept {
+    if (lost.count != 0 && d.lost == 0) {
+        d.first_lost = lost.first;
+        d.first_lost_line = lost.first_line;
+    }
+    d.lost += lost.count;
+}
+
 struct ForeignMaskState {
     bool roman = false;
     LostCharacters lost;
 };
+
+inline void collect_diagnostics(const ForeignMaskState& s, Diagnostics& d) noexcept { collect_lost(s.lost, d); }
 
 Progress mask_foreign(ForeignMaskState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
 std::size_t finish(ForeignMaskState& state, MutableByteSpan out) noexcept;

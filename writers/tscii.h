@@ -20,6 +20,8 @@ struct TsciiWriterState {
     LostCharacters lost;          // characters TSCII cannot hold, written as "?"
 };
 
+inline void collect_diagnostics(const TsciiWriterState& s, Diagnostics& d) noexcept { collect_lost(s.lost, d); }
+
 Progress write_tscii(TsciiWriterState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
 std::size_t finish(TsciiWriterState& state, MutableByteSpan out) noexcept;
 std::size_t write_tscii(ByteSpan in, MutableByteSpan out) noexcept;

@@ -1,0 +1,19 @@
+#pragma once
+// The desktop clipboard inside the dialog, through Qt.  It holds Unicode
+// text, so the converter's bytes go there as their Windows-1252 characters
+// and come back the same way; only CF_TEXT exists here.
+#include "core/clipboard.h"
+
+namespace kaviron::ui {
+
+class QtClipboard : public Clipboard {
+public:
+    bool open() override;
+    bool format_available(ClipboardFormat format) override;
+    std::optional<std::string> get(ClipboardFormat format) override;
+    bool empty() override;
+    bool set(ClipboardFormat format, std::string_view text) override;
+    void close() override {}
+};
+
+}  // namespace kaviron::ui
