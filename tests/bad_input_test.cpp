@@ -356,11 +356,12 @@ TEST_F(BadInput, OddTextsConvertLikeTheLibrary) {
     struct Row {
         const char* name;
         std::string text;
+        bool may_warn = false;  // bytes the target cannot hold become "?", with one warning
     };
     const Row rows[] = {
         {"empty file", ""},
         {"only NUL bytes", std::string(100'000, '\0')},
-        {"binary data", binary},
+        {"binary data", binary, true},
         {"a 50 MB line without blanks", line},
     };
     for (const Row& row : rows) {
@@ -372,7 +373,11 @@ TEST_F(BadInput, OddTextsConvertLikeTheLibrary) {
         l.measure = true;
         Outcome o = run_with(l);
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        EXPECT_EQ(o.err, "");
+        if (row.may_warn && !o.err.empty()) {
+            expect_one_line(o.err, {"warning: ", "'" + path("odd.txt") + "'"});
+        } else {
+            EXPECT_EQ(o.err, "");
+        }
         std::string got = slurp(dir_ / "out.txt");
         std::string expected = library_conversion(pair_.from_code, pair_.to_code, row.text);
         EXPECT_EQ(got.size(), expected.size());

@@ -2,9 +2,9 @@
 // first two bytes choose the source, target and style; the rest is the text.
 //
 // Properties: a chain with small buffers, fed in random pieces, gives the
-// output of a chain that sees the whole text in one call per stage; and the
-// clipboard path of the pipeline delivers the same text, up to the first
-// zero byte.
+// output and the diagnostics of a chain that sees the whole text in one call
+// per stage; and the clipboard path of the pipeline delivers the same text,
+// up to the first zero byte, or refuses invalid input.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -24,11 +24,21 @@ using fuzzing::violated;
 const char* const TARGET = "stream_chain";
 constexpr FormatCode CODES[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 
-std::string run_chain(Stages stages, ByteSpan text, std::size_t buffer, fuzzing::Choices* pieces) {
+struct Run {
     std::string out;
+    Diagnostics noticed;
+};
+
+bool same(const Diagnostics& a, const Diagnostics& b) {
+    return a.invalid_input == b.invalid_input && a.first_invalid_offset == b.first_invalid_offset && a.lost == b.lost &&
+           a.first_lost == b.first_lost && a.first_lost_line == b.first_lost_line;
+}
+
+Run run_chain(Stages stages, ByteSpan text, std::size_t buffer, fuzzing::Choices* pieces) {
+    Run r;
     Chain chain(std::move(stages), [&](ByteSpan b) {
         if (b.empty()) violated(TARGET, "the sink was handed nothing", text);
-        out.append(reinterpret_cast<const char*>(b.data()), b.size());
+        r.out.append(reinterpret_cast<const char*>(b.data()), b.size());
     }, buffer);
     if (pieces == nullptr) {
         chain.push(text);
@@ -44,7 +54,8 @@ std::string run_chain(Stages stages, ByteSpan text, std::size_t buffer, fuzzing:
         }
     }
     chain.finish();
-    return out;
+    r.noticed = chain.diagnostics();
+    return r;
 }
 
 // A clipboard in memory, for the pipeline's clipboard-to-clipboard path.
@@ -92,17 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // One call per stage: buffers larger than anything the text becomes.
     std::size_t large = 32 * text.size() + 4096;
-    std::string whole = run_chain(std::move(*first), text, large, nullptr);
+    Run whole = run_chain(std::move(*first), text, large, nullptr);
     fuzzing::Choices choose(input);
     std::size_t small = choose.between(0, 3 * STEP_ROOM);
-    std::string streamed = run_chain(*conversion_stages(source, target, style), text, small, &choose);
-    if (streamed != whole) {
+    Run streamed = run_chain(*conversion_stages(source, target, style), text, small, &choose);
+    if (streamed.out != whole.out) {
         violated(TARGET, "buffers of " + std::to_string(small) + " and pieces give " +
-                             fuzzing::as_hex(fuzzing::bytes_of(streamed), 64) + " instead of " +
-                             fuzzing::as_hex(fuzzing::bytes_of(whole), 64), input);
+                             fuzzing::as_hex(fuzzing::bytes_of(streamed.out), 64) + " instead of " +
+                             fuzzing::as_hex(fuzzing::bytes_of(whole.out), 64), input);
     }
+    if (!same(streamed.noticed, whole.noticed)) violated(TARGET, "pieces change what the chain noticed", input);
 
-    // The clipboard takes the text up to its first zero byte.
+    // The clipboard takes the text up to its first zero byte, and the run
+    // follows the default policy: invalid input fails, lost characters warn.
     std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
     std::string_view clip = all.substr(0, all.find('\0'));
     QuietHost host;
@@ -110,9 +123,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int ok = convert_between(*conversion_stages(source, target, style), Endpoint::clipboard(), Endpoint::clipboard(), host);
     if (clip.empty()) {
         if (ok != 0 || host.said != std::vector<std::string>{MSG_EMPTY_TEXT}) violated(TARGET, "an empty clipboard text was not refused", input);
+        return 0;
+    }
+    Run expected = run_chain(*conversion_stages(source, target, style), fuzzing::bytes_of(clip), large, nullptr);
+    if (expected.noticed.invalid_input != 0) {
+        if (ok != 0 || host.said.size() != 1 || host.board.text != std::string(all)) {
+            violated(TARGET, "invalid input on the clipboard was not refused with one message", input);
+        }
     } else {
-        std::string expected = run_chain(*conversion_stages(source, target, style), fuzzing::bytes_of(clip), large, nullptr);
-        if (ok != 1 || !host.said.empty() || host.board.text != expected) {
+        std::size_t warnings = expected.noticed.lost != 0 ? 1 : 0;
+        if (ok != 1 || host.said.size() != warnings || host.board.text != expected.out) {
             violated(TARGET, "the clipboard path gives other text than the chain", input);
         }
     }
