@@ -36,7 +36,8 @@ std::string convert_in_process(FormatCode from, FormatCode to, const std::string
 class AllChainsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / "kaviron-all-chains";
+        dir_ = fs::temp_directory_path() /
+               ("kaviron-all-chains-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "clip");
     }
