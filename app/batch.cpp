@@ -97,7 +97,7 @@ struct Job {
 std::vector<Job> plan(const Options& o) {
     std::vector<Job> jobs;
     if (o.from_clipboard) {
-        jobs.push_back({Endpoint::clipboard(), Endpoint::standard()});
+        jobs.push_back({Endpoint::clipboard(clipboard_format_of(o.from)), Endpoint::standard()});
     } else if (o.inputs.empty()) {
         jobs.push_back({Endpoint::standard(), Endpoint::standard()});
     } else {
@@ -109,7 +109,7 @@ std::vector<Job> plan(const Options& o) {
         }
     }
     for (Job& j : jobs) {
-        if (o.to_clipboard) j.to = Endpoint::clipboard();
+        if (o.to_clipboard) j.to = Endpoint::clipboard(clipboard_format_of(o.to));
         else if (!o.output.empty()) j.to = Endpoint::file(o.output);
     }
     return jobs;

@@ -136,12 +136,12 @@ std::optional<std::string> run_tool(const std::vector<std::string>& argv, const 
 bool DesktopClipboard::open() { return true; }
 
 bool DesktopClipboard::format_available(ClipboardFormat format) {
-    if (format != ClipboardFormat::Text) return false;
+    if (format == ClipboardFormat::OemText) return false;
     if (!have_pasted_) {
         // An empty desktop clipboard makes the paste helper fail: no text offered.
         std::optional<std::string> text = run_tool(tools_.paste, nullptr, true);
         if (!text) return false;
-        pasted_ = utf8_to_windows_1252(*text);
+        pasted_ = std::move(*text);
         have_pasted_ = true;
     }
     return true;
@@ -149,14 +149,14 @@ bool DesktopClipboard::format_available(ClipboardFormat format) {
 
 std::optional<std::string> DesktopClipboard::get(ClipboardFormat format) {
     if (!format_available(format)) return std::nullopt;
-    return pasted_;
+    return format == ClipboardFormat::UnicodeText ? pasted_ : utf8_to_windows_1252(pasted_);
 }
 
 bool DesktopClipboard::set(ClipboardFormat format, std::string_view text) {
-    if (format != ClipboardFormat::Text) return false;
+    if (format == ClipboardFormat::OemText) return false;
     // Like any C string on a clipboard, the text ends at its first zero byte.
     text = text.substr(0, text.find('\0'));
-    const std::string utf8 = windows_1252_to_utf8(text);
+    const std::string utf8 = format == ClipboardFormat::UnicodeText ? std::string(text) : windows_1252_to_utf8(text);
     have_pasted_ = false;
     if (!run_tool(tools_.copy, &utf8, false)) return false;
     // The helper serves the text from a background process that takes the

@@ -1,9 +1,9 @@
 #pragma once
 // The desktop's clipboard for command-line runs, through the helper
 // programs that a desktop offers: wl-copy/wl-paste on Wayland, xclip or
-// xsel on X11.  The desktop holds Unicode text, so the converter's bytes go
-// there as their Windows-1252 characters and come back the same way; only
-// CF_TEXT exists here.
+// xsel on X11.  The desktop holds Unicode text: CF_UNICODETEXT (UTF-8) goes
+// there and comes back as it is, while the bytes of 8-bit text (CF_TEXT) go
+// there as their Windows-1252 characters and come back the same way.
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +32,7 @@ public:
 private:
     ClipboardTools tools_;
     bool have_pasted_ = false;
-    std::string pasted_;  // bytes read at format_available()
+    std::string pasted_;  // the UTF-8 text read at format_available()
 };
 
 // The tools for the desktop that this process runs in, or nullopt when it

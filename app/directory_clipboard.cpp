@@ -9,7 +9,15 @@
 namespace kaviron {
 
 std::filesystem::path DirectoryClipboard::file_of(ClipboardFormat format) const {
-    return dir_ / (format == ClipboardFormat::Text ? "CF_TEXT" : "CF_OEMTEXT");
+    switch (format) {
+        case ClipboardFormat::Text:
+            return dir_ / "CF_TEXT";
+        case ClipboardFormat::OemText:
+            return dir_ / "CF_OEMTEXT";
+        case ClipboardFormat::UnicodeText:
+            break;
+    }
+    return dir_ / "CF_UNICODETEXT";
 }
 
 bool DirectoryClipboard::open() {
@@ -31,11 +39,12 @@ std::optional<std::string> DirectoryClipboard::get(ClipboardFormat format) {
 }
 
 bool DirectoryClipboard::empty() {
-    std::error_code ec;
-    std::filesystem::remove(file_of(ClipboardFormat::Text), ec);
-    if (ec) return false;
-    std::filesystem::remove(file_of(ClipboardFormat::OemText), ec);
-    return !ec;
+    for (ClipboardFormat f : {ClipboardFormat::Text, ClipboardFormat::OemText, ClipboardFormat::UnicodeText}) {
+        std::error_code ec;
+        std::filesystem::remove(file_of(f), ec);
+        if (ec) return false;
+    }
+    return true;
 }
 
 bool DirectoryClipboard::set(ClipboardFormat format, std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // A clipboard kept in a directory, one file per format (CF_TEXT,
-// CF_OEMTEXT); a missing file means the format is not offered.  It lets
+// CF_OEMTEXT, CF_UNICODETEXT in UTF-8); a missing file means the format is
+// not offered.  It lets
 // scripts and tests use the clipboard paths without a desktop.
 #include <filesystem>
 

@@ -8,7 +8,9 @@
 
 namespace kaviron {
 
-enum class ClipboardFormat { Text = 1, OemText = 7 };  // CF_TEXT, CF_OEMTEXT
+// CF_TEXT and CF_OEMTEXT hold 8-bit text; CF_UNICODETEXT holds Unicode
+// text, which here travels as UTF-8.
+enum class ClipboardFormat { Text = 1, OemText = 7, UnicodeText = 13 };
 
 class Clipboard {
 public:

@@ -34,9 +34,11 @@ private:
 };
 
 // The clipboard's text up to its first zero byte, or nullopt after the message.
-std::optional<std::string> fetch_clipboard_text(Clipboard& clipboard, PipelineHost& host) {
+std::optional<std::string> fetch_clipboard_text(Clipboard& clipboard, ClipboardFormat wanted, PipelineHost& host) {
     ClipboardFormat format;
-    if (clipboard.format_available(ClipboardFormat::Text)) {
+    if (wanted == ClipboardFormat::UnicodeText && clipboard.format_available(ClipboardFormat::UnicodeText)) {
+        format = ClipboardFormat::UnicodeText;
+    } else if (clipboard.format_available(ClipboardFormat::Text)) {
         format = ClipboardFormat::Text;
     } else if (clipboard.format_available(ClipboardFormat::OemText)) {
         format = ClipboardFormat::OemText;  // used as it is, no change of character set
@@ -140,7 +142,8 @@ int convert_text(FormatCode source, FormatCode target, StyleOption style, const 
         }
         return 0;
     }
-    return convert_with(std::move(*stages), input_name, output_name, host);
+    return convert_between(std::move(*stages), Endpoint::named(input_name, clipboard_format_of(source)),
+                           Endpoint::named(output_name, clipboard_format_of(target)), host);
 }
 
 int convert_with(Stages stages, const std::string& input_name, const std::string& output_name,
@@ -175,7 +178,7 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
                 return 0;
             }
             clipboard.emplace(c);
-            std::optional<std::string> text = fetch_clipboard_text(*c, host);
+            std::optional<std::string> text = fetch_clipboard_text(*c, from.clipboard_format, host);
             if (!text) return 0;
             clipboard_text = std::move(*text);
             break;
@@ -233,7 +236,7 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
             clipboard.emplace(c);
         }
         Clipboard& c = *clipboard->get();
-        if (!c.empty() || !c.set(ClipboardFormat::Text, result)) {
+        if (!c.empty() || !c.set(to.clipboard_format, result)) {
             host.report_error("cannot put the converted text on the clipboard");
             return 0;
         }

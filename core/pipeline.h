@@ -27,17 +27,30 @@ public:
     virtual void progress(std::size_t /*bytes*/) {}
 };
 
+// The clipboard format that holds text of a format: Unicode text for
+// FMT_UNICODE, CF_TEXT for the 8-bit formats.
+constexpr ClipboardFormat clipboard_format_of(FormatCode format) {
+    return format == FMT_UNICODE ? ClipboardFormat::UnicodeText : ClipboardFormat::Text;
+}
+
 // Where text comes from or goes to.
 struct Endpoint {
     enum class Kind { Clipboard, File, Standard };
     Kind kind = Kind::Clipboard;
     std::string name;  // for a file
+    // For the clipboard: the format the text is taken in (falling back to
+    // CF_TEXT, then CF_OEMTEXT) or handed over in.
+    ClipboardFormat clipboard_format = ClipboardFormat::Text;
 
-    static Endpoint clipboard() { return {Kind::Clipboard, {}}; }
+    static Endpoint clipboard(ClipboardFormat format = ClipboardFormat::Text) {
+        return {Kind::Clipboard, {}, format};
+    }
     static Endpoint file(std::string name) { return {Kind::File, std::move(name)}; }
     static Endpoint standard() { return {Kind::Standard, {}}; }
     // An empty name means the clipboard.
-    static Endpoint named(std::string name) { return name.empty() ? clipboard() : file(std::move(name)); }
+    static Endpoint named(std::string name, ClipboardFormat format = ClipboardFormat::Text) {
+        return name.empty() ? clipboard(format) : file(std::move(name));
+    }
 };
 
 inline constexpr const char* MSG_OPEN_CLIPBOARD = "OpenClipboard Error";
@@ -46,7 +59,7 @@ inline constexpr const char* MSG_GET_CLIPBOARD = "GetClipboardData Error";
 inline constexpr const char* MSG_EMPTY_TEXT = "The text string is empty";
 
 // Returns 1 when the text was converted and delivered, 0 when it was not.
-// An empty name means the clipboard.
+// An empty name means the clipboard, in the format of the text at that end.
 int convert_text(FormatCode source, FormatCode target, StyleOption style, const std::string& input_name,
                  const std::string& output_name, PipelineHost& host);
 

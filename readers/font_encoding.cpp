@@ -230,6 +230,116 @@ bool may_take_au_mark(Cursor& o) noexcept {
     return (o.back() == 't' && after_consonant) || (o.back() == 'w' && !after_consonant);
 }
 
+// What a byte does when no rule looks further than the last code written:
+// the loop below goes by this table and leaves SLOW bytes (the lla that may
+// be the au mark, the Mylai uu hook, Latin letters in glyph-font text) to
+// the full step.
+enum class Kind : std::uint8_t {
+    SLOW,
+    NOTHING,       // no code
+    PUT_ONE,       // first
+    PUT_TWO,       // first, second
+    PUT_SYLLABLE,  // first, then its vowel: second, or a pending sign (e + aa is o)
+    SIGN_AFTER,    // second replaces the last code, if there is one to join
+    AA_SIGN,       // completes the last code: u to uu, e to o, ee to oo, else aa
+    SIGN_BEFORE,   // second waits for the next consonant
+};
+// `au_mark_may_follow`: the last code is e or o, so an lla may be the au mark.
+consteval Kind kind_of(std::uint8_t b, Codes c, FormatCode format, bool au_mark_may_follow) {
+    const auto [f, s] = c;
+    if ((format == FMT_GLYPH && is_letter(b)) || (format == FMT_MYLAI && b == MYLAI_UU_HOOK) ||
+        (f == 'P' && s == 'n' && au_mark_may_follow))
+        return Kind::SLOW;
+    if (f == 0) {
+        if (s == 0) return Kind::NOTHING;
+        if (s == 'o') return Kind::AA_SIGN;
+        if (s == 'p' || s == 'q' || s == 'r' || s == 's' || s == 'z') return Kind::SIGN_AFTER;
+        if (s == 't' || s == 'u' || s == 'v') return Kind::SIGN_BEFORE;
+        return Kind::PUT_ONE;  // a bare sign that joins nothing: written as it is
+    }
+    if (s == 0) return Kind::PUT_ONE;
+    if (s == 'n' || s == 'o') return Kind::PUT_SYLLABLE;
+    return Kind::PUT_TWO;
+}
+
+// All that a fast step needs to know of what came before: the pending sign
+// (none, e, ee, ai) and the last code written (one that the aa sign
+// completes: u, e, ee; o, which an lla may lengthen to au, as it may e; a
+// mode switch, which joins nothing; anything else).  A step is then one
+// lookup by state and byte.
+inline constexpr std::uint8_t PENDING[] = {0, 't', 'u', 'v'};
+inline constexpr std::size_t LAST_CLASSES = 6;  // other, u, e, ee, mode switch, o
+inline constexpr std::size_t STATES = std::size(PENDING) * LAST_CLASSES;
+
+constexpr std::uint8_t last_class(std::uint8_t code) noexcept {
+    return code == 'r'                               ? 1
+           : code == 't'                             ? 2
+           : code == 'u'                             ? 3
+           : code == TAMIL_ON || code == ROMAN_ON    ? 4
+           : code == 'w'                             ? 5
+                                                     : 0;
+}
+
+// `next` is the state after the step times 256, where its steps start, so
+// that one step waits for the one before only by an addition and a load.
+struct FastStep {
+    std::uint8_t first, second;  // written at the end of the output, after the take-back
+    std::uint8_t info;           // bit 0: take back the last code; bits 1-2: codes kept; SLOW_STEP
+    std::uint32_t next;
+};
+inline constexpr std::uint8_t SLOW_STEP = 0x80;
+using FastSteps = std::array<FastStep, STATES * 256>;
+
+consteval FastSteps fast_steps(const CodeChart& chart, FormatCode format) {
+    FastSteps steps{};
+    for (std::size_t state = 0; state < STATES; ++state) {
+        const std::uint8_t pending = PENDING[state / LAST_CLASSES];
+        const std::size_t cls = state % LAST_CLASSES;
+        const bool joinable = cls != 4;
+        for (unsigned b = 0; b < 256; ++b) {
+            const auto [f, s] = chart[b];
+            std::uint8_t first = 0, second = 0, count = 0, back = 0, new_pending = pending;
+            switch (kind_of(static_cast<std::uint8_t>(b), chart[b], format, pending == 0 && (cls == 2 || cls == 5))) {
+                case Kind::SLOW: steps[state * 256 + b] = {0, 0, SLOW_STEP, 0}; continue;
+                case Kind::NOTHING: break;
+                case Kind::PUT_ONE: first = f != 0 ? f : s, count = 1; break;
+                case Kind::PUT_TWO: first = f, second = s, count = 2; break;
+                case Kind::PUT_SYLLABLE:
+                    first = f, count = 2, new_pending = 0;
+                    second = pending == 0 ? s : static_cast<std::uint8_t>(pending + (s == 'o' ? 3 : 0));
+                    break;
+                case Kind::SIGN_AFTER: first = s, count = 1, back = joinable; break;
+                case Kind::AA_SIGN:
+                    count = 1, back = joinable;
+                    first = cls == 1 ? 's' : cls == 2 ? 'w' : cls == 3 ? 'x' : 'o';
+                    break;
+                case Kind::SIGN_BEFORE: new_pending = s; break;
+            }
+            std::size_t next_class = count == 2 ? last_class(second) : count == 1 ? last_class(first) : cls;
+            std::size_t p = 0;
+            while (PENDING[p] != new_pending) ++p;
+            steps[state * 256 + b] = {first, second, static_cast<std::uint8_t>(back | count << 1),
+                                      static_cast<std::uint32_t>((p * LAST_CLASSES + next_class) * 256)};
+        }
+    }
+    return steps;
+}
+inline constexpr FastSteps MYLAI_STEPS = fast_steps(MYLAI_CODES, FMT_MYLAI);
+inline constexpr FastSteps GLYPH_STEPS = fast_steps(GLYPH_CODES, FMT_GLYPH);
+inline constexpr FastSteps TYPEWRITER_STEPS = fast_steps(TYPEWRITER_CODES, FMT_TYPEWRITER);
+inline constexpr FastSteps CDAC_STEPS = fast_steps(CDAC_CODES, FMT_CDAC);
+inline constexpr FastSteps PLAIN_STEPS = fast_steps(PLAIN_CODES, 0);
+
+const FastSteps& fast_steps_of(FormatCode format) noexcept {
+    switch (format) {
+        case FMT_MYLAI: return MYLAI_STEPS;
+        case FMT_GLYPH: return GLYPH_STEPS;
+        case FMT_TYPEWRITER: return TYPEWRITER_STEPS;
+        case FMT_CDAC: return CDAC_STEPS;
+        default: return PLAIN_STEPS;
+    }
+}
+
 }  // namespace
 
 Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
@@ -238,6 +348,34 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
     Cursor o(state.held, out);
     std::size_t i = 0;
     for (; i < in.size() && o.room() >= MAX_STEP; ++i) {
+        // Once a code has been written, and outside a roman passage and the
+        // byte after a Mylai hook, most bytes go by the table of fast steps.
+        // No step shortens the output, so the last code is always there.
+        if (!state.in_latin && state.previous_byte != MYLAI_UU_HOOK && o.window() != 0) {
+            const FastSteps& steps = fast_steps_of(state.format);
+            std::uint8_t* const p = o.write_area();  // p[-1] is the last code written
+            const std::size_t room = o.room();
+            std::uint8_t pending = state.pending_vowel;
+            const std::size_t start = i;
+            std::size_t k = 0;
+            std::size_t pending_index = 0;
+            while (PENDING[pending_index] != pending) ++pending_index;
+            std::size_t state_now = (pending_index * LAST_CLASSES + last_class(p[-1])) * 256;
+            for (; i < in.size() && room - k >= MAX_STEP; ++i) {
+                const FastStep step = steps[state_now + in[i]];
+                if (step.info & SLOW_STEP) break;
+                k -= step.info & 1;
+                p[k] = step.first;
+                p[k + 1] = step.second;
+                k += step.info >> 1;
+                state_now = step.next;
+            }
+            pending = PENDING[state_now / 256 / LAST_CLASSES];
+            o.advance(k);
+            state.pending_vowel = pending;
+            if (i != start) state.previous_byte = in[i - 1];
+            if (i == in.size() || o.room() < MAX_STEP) break;
+        }
         const std::uint8_t b = in[i];
         if (glyph_font) {
             if (is_letter(b)) {

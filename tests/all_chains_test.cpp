@@ -3,6 +3,8 @@
 // run in-process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/format_table.h"
@@ -36,8 +38,10 @@ std::string convert_in_process(FormatCode from, FormatCode to, const std::string
 class AllChainsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // One folder per process and test, so parallel runs never share it.
         dir_ = fs::temp_directory_path() /
-               ("kaviron-all-chains-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("kaviron-all-chains-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "clip");
     }
@@ -73,7 +77,10 @@ TEST_F(AllChainsTest, ClipboardPathsMatchTheFilePaths) {
         std::string code = "2" + std::to_string(to) + "0";
         testing::RunResult r = run_program({code}, "", {"KAVIRON_CLIPBOARD=" + (dir_ / "clip").string()});
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(slurp(dir_ / "clip" / "CF_TEXT"), convert_in_process(FMT_GLYPH, to, text));
+        // Unicode text goes to the clipboard as Unicode text, 8-bit text as CF_TEXT.
+        const char* file = to == FMT_UNICODE ? "CF_UNICODETEXT" : "CF_TEXT";
+        EXPECT_EQ(slurp(dir_ / "clip" / file), convert_in_process(FMT_GLYPH, to, text));
+        fs::remove(dir_ / "clip" / file);
     }
 }
 

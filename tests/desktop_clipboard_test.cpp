@@ -96,6 +96,23 @@ TEST_F(DesktopClipboardOnX, TextFromAnotherProgram) {
     }
 }
 
+TEST_F(DesktopClipboardOnX, UnicodeTextGoesOutAndComesBackAsItIs) {
+    // Tamil with Latin, an accent, a dash and an emoji.
+    const std::string text = "\xE0\xAE\xB5\xE0\xAE\xA3\xE0\xAE\x95\xE0\xAF\x8D\xE0\xAE\x95\xE0\xAE\xAE\xE0\xAF\x8D"
+                             " caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x99\x82";
+    DesktopClipboard clipboard(*desktop_clipboard_tools());
+    ASSERT_TRUE(clipboard.open());
+    ASSERT_TRUE(clipboard.set(ClipboardFormat::UnicodeText, text + std::string("\0tail", 5)));
+    clipboard.close();
+    EXPECT_EQ(xclip_out(), text);
+    ASSERT_TRUE(clipboard.open());
+    ASSERT_TRUE(clipboard.format_available(ClipboardFormat::UnicodeText));
+    EXPECT_EQ(clipboard.get(ClipboardFormat::UnicodeText), text);
+    // The same clipboard read as 8-bit text: what Windows-1252 can hold.
+    EXPECT_EQ(clipboard.get(ClipboardFormat::Text), "??????? caf\xE9 \x97 ?");
+    clipboard.close();
+}
+
 TEST(CommandLineClipboard, DirectoryWinsAndNoneIsExplained) {
     setenv("KAVIRON_CLIPBOARD", "/tmp", 1);
     std::string why;

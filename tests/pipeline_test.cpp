@@ -183,5 +183,41 @@ TEST_F(PipelineTest, FileInputToClipboardConvertsTheWholeFile) {
     EXPECT_EQ(read(dir_ / "clip" / "CF_TEXT"), convert_whole_text(text));
 }
 
+// Unicode text takes the clipboard's Unicode text (CF_TEXT when it offers
+// none) and hands back Unicode text; the 8-bit formats keep to CF_TEXT.
+TEST_F(PipelineTest, UnicodeTextUsesTheClipboardsUnicodeFormat) {
+    const std::string tamil = "\xE0\xAE\xB5\xE0\xAE\xA3\xE0\xAE\x95\xE0\xAF\x8D\xE0\xAE\x95\xE0\xAE\xAE\xE0\xAF\x8D";
+    const std::string tscii = "\xC5\xBD\xEC\xB8\xF5";
+    struct Row {
+        const char* name;
+        FormatCode source, target;
+        const char* cf_text;         // nullptr: not offered
+        const char* cf_unicodetext;  // nullptr: not offered
+        const char* result_file;
+        std::string result;
+    };
+    const Row rows[] = {
+        {"Unicode to Unicode", FMT_UNICODE, FMT_UNICODE, "vaNakkam", tamil.c_str(), "CF_UNICODETEXT", tamil},
+        {"Unicode falls back to CF_TEXT", FMT_UNICODE, FMT_NELVI, tamil.c_str(), nullptr, "CF_TEXT", "vaNakkam"},
+        {"Nelvi to Unicode", FMT_NELVI, FMT_UNICODE, "vaNakkam", tamil.c_str(), "CF_UNICODETEXT", tamil},
+        {"Unicode to TSCII", FMT_UNICODE, FMT_TSCII, "x", tamil.c_str(), "CF_TEXT", tscii},
+        {"TSCII to Unicode", FMT_TSCII, FMT_UNICODE, tscii.c_str(), "x", "CF_UNICODETEXT", tamil},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(dir_ / "clip");
+        fs::create_directories(dir_ / "clip");
+        if (r.cf_text != nullptr) write_file(dir_ / "clip" / "CF_TEXT", r.cf_text);
+        if (r.cf_unicodetext != nullptr) write_file(dir_ / "clip" / "CF_UNICODETEXT", r.cf_unicodetext);
+        RecordingHost host(dir_ / "clip");
+        ASSERT_EQ(convert_text(r.source, r.target, STYLE_MODERN, "", "", host), 1) << ::testing::PrintToString(host.errors);
+        EXPECT_EQ(testing::to_hex(read(dir_ / "clip" / r.result_file)), testing::to_hex(r.result));
+        // The clipboard holds the result alone.
+        std::size_t files = 0;
+        for ([[maybe_unused]] const fs::directory_entry& e : fs::directory_iterator(dir_ / "clip")) ++files;
+        EXPECT_EQ(files, 1u);
+    }
+}
+
 }  // namespace
 }  // namespace kaviron

@@ -21,8 +21,10 @@ public:
         if (pid_ == 0) {
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                   static_cast<char*>(nullptr));
+            // -noreset: by default the server resets when its last client
+            // leaves, and a helper that connects meanwhile is refused.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -2,7 +2,9 @@
 // The main dialog's template: every control with its id, text, place and
 // size in dialog units (x in quarters of the font's average character
 // width, y in eighths of its height), in creation order, which is also the
-// tab order and the order of the radio groups.
+// tab order and the order of the radio groups.  Unicode and TSCII came
+// later: their buttons close their groups, below the others, with ids after
+// the first set's, and the dialog grew by their two rows.
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -13,7 +15,7 @@ inline constexpr int IDD_MAIN = 104;
 inline constexpr std::string_view MAIN_DIALOG_CAPTION = "KAVIRON - Tamil Transliterator / Format Converter";
 inline constexpr std::string_view MAIN_DIALOG_FONT = "MS Sans Serif";
 inline constexpr int MAIN_DIALOG_FONT_POINTS = 8;
-inline constexpr int MAIN_DIALOG_X = 10, MAIN_DIALOG_Y = 10, MAIN_DIALOG_WIDTH = 321, MAIN_DIALOG_HEIGHT = 204;
+inline constexpr int MAIN_DIALOG_X = 10, MAIN_DIALOG_Y = 10, MAIN_DIALOG_WIDTH = 321, MAIN_DIALOG_HEIGHT = 228;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDOK = 1;
@@ -38,6 +40,10 @@ inline constexpr int IDC_HELP_BUTTON = 1024;
 inline constexpr int IDC_STYLE_OLD = 1025;
 inline constexpr int IDC_STYLE_MODERN = 1026;
 inline constexpr int IDC_STYLE_PROPOSED = 1027;
+inline constexpr int IDC_SRC_UNICODE = 1028;
+inline constexpr int IDC_SRC_TSCII = 1029;
+inline constexpr int IDC_DST_UNICODE = 1030;
+inline constexpr int IDC_DST_TSCII = 1031;
 
 enum class ControlKind : std::uint8_t { DefPushButton, PushButton, StaticText, RadioButton };
 
@@ -79,6 +85,8 @@ inline constexpr ControlTemplate MAIN_DIALOG_CONTROLS[] = {
     {IDC_SRC_MYLAI,      "IDC_SRC_MYLAI",      RadioButton,   "Mylai True Type Tamil text",                                    5,   164, 101, 10, 0},
     {IDC_SRC_TYPEWRITER, "IDC_SRC_TYPEWRITER", RadioButton,   "Tamil Typewriter text",                                         5,   176, 101, 10, 0},
     {IDC_SRC_CDAC,       "IDC_SRC_CDAC",       RadioButton,   "C-DAC Tamil text",                                              5,   188, 101, 10, 0},
+    {IDC_SRC_UNICODE,    "IDC_SRC_UNICODE",    RadioButton,   "Unicode Tamil text (UTF-8)",                                    5,   200, 109, 10, 0},
+    {IDC_SRC_TSCII,      "IDC_SRC_TSCII",      RadioButton,   "TSCII Tamil text",                                              5,   212, 101, 10, 0},
     {IDC_STATIC,         "",                   StaticText,    "To Format",                                                     182, 116, 35,  7,  GROUP},
     {IDC_DST_NELVI,      "IDC_DST_NELVI",      RadioButton,   "Readable Romanized Tamil(Nelvi)",                               183, 128, 128, 10, GROUP | TAB},
     {IDC_DST_MADURAI,    "IDC_DST_MADURAI",    RadioButton,   "Readable Romanized Tamil(Madurai)",                             183, 140, 133, 10, 0},
@@ -86,6 +94,8 @@ inline constexpr ControlTemplate MAIN_DIALOG_CONTROLS[] = {
     {IDC_DST_MYLAI,      "IDC_DST_MYLAI",      RadioButton,   "Mylai True TypeTamil text",                                     183, 164, 99,  10, 0},
     {IDC_DST_TYPEWRITER, "IDC_DST_TYPEWRITER", RadioButton,   "Tamil Typewriter text",                                         183, 176, 99,  10, 0},
     {IDC_DST_CDAC,       "IDC_DST_CDAC",       RadioButton,   "C-DAC Tamil text",                                              183, 188, 99,  10, 0},
+    {IDC_DST_UNICODE,    "IDC_DST_UNICODE",    RadioButton,   "Unicode Tamil text (UTF-8)",                                    183, 200, 109, 10, 0},
+    {IDC_DST_TSCII,      "IDC_DST_TSCII",      RadioButton,   "TSCII Tamil text",                                              183, 212, 99,  10, 0},
     {IDC_STATIC,         "",                   StaticText,    INSTRUCTIONS_TEXT,                                               4,   5,   244, 34, GROUP},
     {IDC_STATIC,         "",                   StaticText,    "Install KAVIRON.TTF True type font using Control Panel-Fonts.", 4,   42,  211, 11, GROUP},
     {IDC_STYLE_OLD,      "IDC_STYLE_OLD",      RadioButton,   "Old Style ly, LY, ny, naa",                                     187, 66,  107, 10, GROUP | TAB},
@@ -93,6 +103,6 @@ inline constexpr ControlTemplate MAIN_DIALOG_CONTROLS[] = {
     {IDC_STYLE_PROPOSED, "IDC_STYLE_PROPOSED", RadioButton,   "Proposed Style koo, poo etc.",                                  187, 90,  107, 10, 0},
     // clang-format on
 };
-static_assert(std::size(MAIN_DIALOG_CONTROLS) == 28);
+static_assert(std::size(MAIN_DIALOG_CONTROLS) == 32);
 
 }  // namespace kaviron::ui

@@ -20,7 +20,7 @@ QClipboard* desktop_clipboard() {
 bool QtClipboard::open() { return desktop_clipboard() != nullptr; }
 
 bool QtClipboard::format_available(ClipboardFormat format) {
-    if (format != ClipboardFormat::Text) return false;
+    if (format == ClipboardFormat::OemText) return false;
     const QMimeData* data = desktop_clipboard()->mimeData();
     return data != nullptr && data->hasText();
 }
@@ -28,6 +28,7 @@ bool QtClipboard::format_available(ClipboardFormat format) {
 std::optional<std::string> QtClipboard::get(ClipboardFormat format) {
     if (!format_available(format)) return std::nullopt;
     const QString text = desktop_clipboard()->text();
+    if (format == ClipboardFormat::UnicodeText) return text.toStdString();
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
     for (char32_t c : text.toUcs4()) {
@@ -43,9 +44,13 @@ bool QtClipboard::empty() {
 }
 
 bool QtClipboard::set(ClipboardFormat format, std::string_view text) {
-    if (format != ClipboardFormat::Text) return false;
+    if (format == ClipboardFormat::OemText) return false;
     // Like any C string on a clipboard, the text ends at its first zero byte.
     text = text.substr(0, text.find('\0'));
+    if (format == ClipboardFormat::UnicodeText) {
+        desktop_clipboard()->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        return true;
+    }
     QString unicode;
     unicode.reserve(static_cast<qsizetype>(text.size()));
     for (char b : text) {

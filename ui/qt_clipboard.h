@@ -1,7 +1,8 @@
 #pragma once
 // The desktop clipboard inside the dialog, through Qt.  It holds Unicode
-// text, so the converter's bytes go there as their Windows-1252 characters
-// and come back the same way; only CF_TEXT exists here.
+// text: CF_UNICODETEXT (UTF-8) goes there and comes back as it is, while the
+// bytes of 8-bit text (CF_TEXT) go there as their Windows-1252 characters
+// and come back the same way.
 #include "core/clipboard.h"
 
 namespace kaviron::ui {

@@ -7,6 +7,9 @@
 // they are held in the state from one piece of text to the next.
 #include "writers/cdac.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 
 namespace kaviron {
@@ -34,21 +37,77 @@ static_assert(std::size(CDAC_MAP) == 256);
 
 inline constexpr std::uint8_t I_SIGN = 0xF5, II_SIGN = 0xF6, PULLI_SIGN = 0xF3, UU_TAIL = 0xF8;
 
+// The bytes still changeable: the last WINDOW written.
+inline constexpr std::size_t WINDOW = 16;
+
+// CDAC_MAP again, so that one step is base + (byte before & mask): a plain
+// value is its own base with mask 0, a marker adds its base to the byte
+// before it, which it replaces.  Every marker is 0xF3 or above, so a sum
+// below that is settled.
+struct Mapped {
+    std::uint8_t base, mask;
+};
+consteval std::array<Mapped, 256> map_with_markers() {
+    std::array<Mapped, 256> map{};
+    for (unsigned x = 0; x < 256; ++x) {
+        const std::uint8_t v = CDAC_MAP[x];
+        const std::uint8_t add = v == I_SIGN ? 0x55 : v == II_SIGN ? 0x6C : v == PULLI_SIGN ? 0x18 : v == UU_TAIL ? 0x12 : 0;
+        map[x] = add != 0 ? Mapped{add, 0xFF} : Mapped{v, 0};
+    }
+    return map;
+}
+inline constexpr std::array<Mapped, 256> MAP_WITH_MARKERS = map_with_markers();
+inline constexpr std::uint8_t LOWEST_MARKER = PULLI_SIGN;
+static_assert(PULLI_SIGN < I_SIGN && PULLI_SIGN < II_SIGN && PULLI_SIGN < UU_TAIL);
+
 }  // namespace
 
+// The output is written in place.  `top` is the furthest the output has
+// reached, so the bytes from top - WINDOW on may still be taken back.
 Progress reencode_cdac(CdacState& state, ByteSpan in, MutableByteSpan out, bool) noexcept {
-    OutputCursor<16> o(state.held, out);
+    std::uint8_t* const o = out.data();
+    std::memcpy(o, state.held.bytes.data(), state.held.size);
+    std::size_t w = state.held.size;
+    std::size_t top = WINDOW;  // nothing settled yet
     std::size_t i = 0;
-    for (; i < in.size() && o.room() != 0; ++i) {
-        std::uint8_t v = CDAC_MAP[in[i]];
+    while (i < in.size() && w < out.size()) {
+        // While a take-back always finds a byte, a marker takes back the
+        // byte just written and puts the sum in its place, without a branch.
+        // A sum that combines once more leaves it to the step below.
+        if (w != 0 && top <= std::max(w, WINDOW)) {
+            const std::size_t stop = i + std::min(in.size() - i, out.size() - w);
+            std::uint8_t last = o[w - 1];
+            for (; i < stop; ++i) {
+                // A mask, not a branch: markers come and go with the text.
+                const Mapped m = MAP_WITH_MARKERS[in[i]];
+                const auto r = static_cast<std::uint8_t>(m.base + (last & m.mask));
+                if ((m.mask & (r >= LOWEST_MARKER)) != 0) break;  // the sum may combine once more
+                w -= m.mask & 1;
+                o[w++] = r;
+                last = r;
+            }
+            top = std::max(top, w);
+            if (i == in.size() || w == out.size()) break;
+        }
+        // One byte, every rule in full.
+        auto may_take_back = [&] {
+            top = std::max(top, w);
+            return w + WINDOW > top;
+        };
+        std::uint8_t v = CDAC_MAP[in[i++]];
         // The four markers combine in this order, each with what the one before left.
-        if (v == I_SIGN && o.window() != 0) v = static_cast<std::uint8_t>(o.take_back() + 0x55);
-        if (v == II_SIGN && o.window() != 0) v = static_cast<std::uint8_t>(o.take_back() + 0x6C);
-        if (v == PULLI_SIGN && o.window() != 0) v = static_cast<std::uint8_t>(o.take_back() + 0x18);
-        if (v == UU_TAIL && o.window() != 0) v = static_cast<std::uint8_t>(o.take_back() + 0x12);
-        o.put(v);
+        if (v == I_SIGN && may_take_back()) v = static_cast<std::uint8_t>(o[--w] + 0x55);
+        if (v == II_SIGN && may_take_back()) v = static_cast<std::uint8_t>(o[--w] + 0x6C);
+        if (v == PULLI_SIGN && may_take_back()) v = static_cast<std::uint8_t>(o[--w] + 0x18);
+        if (v == UU_TAIL && may_take_back()) v = static_cast<std::uint8_t>(o[--w] + 0x12);
+        o[w++] = v;
     }
-    return {i, o.hold()};
+    // Hold the bytes that may still change.
+    top = std::max(top, w);
+    const std::size_t settled = top - WINDOW;
+    state.held.size = static_cast<std::uint8_t>(w - settled);
+    std::memcpy(state.held.bytes.data(), o + settled, state.held.size);
+    return {i, settled};
 }
 
 std::size_t finish(CdacState& state, MutableByteSpan out) noexcept {

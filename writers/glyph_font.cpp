@@ -15,6 +15,8 @@
 // at the end of a piece waits there for the code that follows it.
 #include "writers/glyph_font.h"
 
+#include <array>
+#include <cstring>
 #include <iterator>
 
 #include "core/letter_code.h"
@@ -141,16 +143,18 @@ inline constexpr std::size_t MAX_STEP = 3;
 
 class Writer {
 public:
-    explicit Writer(MutableByteSpan out) noexcept : out_(out) {}
-    std::size_t room() const noexcept { return out_.size() - w_; }
-    std::size_t written() const noexcept { return w_; }
-    void put(std::uint8_t b) noexcept { out_[w_++] = b; }
+    constexpr explicit Writer(MutableByteSpan out) noexcept : out_(out) {}
+    constexpr std::size_t room() const noexcept { return out_.size() - w_; }
+    constexpr std::size_t written() const noexcept { return w_; }
+    constexpr void put(std::uint8_t b) noexcept { out_[w_++] = b; }
+    // After bytes written straight into the output up to `end`.
+    void skip_to(std::size_t end) noexcept { w_ = end; }
     // Table entries use 0 for "no byte"; no glyph is 0x00.
-    void put_glyph(std::uint8_t b) noexcept {
+    constexpr void put_glyph(std::uint8_t b) noexcept {
         if (b != 0) put(b);
     }
 
-    void syllable(LetterCode consonant, LetterCode vowel, StyleOption style) noexcept {
+    constexpr void syllable(LetterCode consonant, LetterCode vowel, StyleOption style) noexcept {
         const ConsonantForm& form = CONSONANT_FORMS[consonant - FIRST_CONSONANT];
         if (style == STYLE_OLD) {
             for (const OldStyleForm& old : OLD_STYLE_FORMS) {
@@ -189,12 +193,121 @@ private:
     std::size_t w_ = 0;
 };
 
+// The bytes of one step, for the loop that goes by tables: up to three
+// bytes and their count.  Four bytes are stored at once, so a step needs
+// four bytes of room.
+struct Unit {
+    std::uint8_t bytes[3];
+    std::uint8_t length;
+};
+inline constexpr std::uint8_t SPECIAL = 0xFF;  // length of a code the table loop leaves to the full step
+
+inline constexpr std::size_t VOWELS_AND_PULLI = PULLI - FIRST_VOWEL + 1;
+inline constexpr std::size_t CONSONANTS = LAST_CONSONANT - FIRST_CONSONANT + 1;
+using SyllableTable = std::array<Unit, CONSONANTS * VOWELS_AND_PULLI>;
+
+// Every syllable in one style, by consonant and then vowel (pulli last).
+consteval SyllableTable syllables_in(StyleOption style) {
+    SyllableTable table{};
+    for (std::size_t c = 0; c < CONSONANTS; ++c) {
+        for (std::size_t v = 0; v < VOWELS_AND_PULLI; ++v) {
+            std::uint8_t bytes[MAX_STEP] = {};
+            Writer w{MutableByteSpan(bytes)};
+            w.syllable(static_cast<LetterCode>(FIRST_CONSONANT + c), static_cast<LetterCode>(FIRST_VOWEL + v), style);
+            table[c * VOWELS_AND_PULLI + v] = {{bytes[0], bytes[1], bytes[2]}, static_cast<std::uint8_t>(w.written())};
+        }
+    }
+    return table;
+}
+inline constexpr std::array<SyllableTable, 3> SYLLABLES = {
+    syllables_in(STYLE_MODERN), syllables_in(STYLE_OLD), syllables_in(STYLE_PROPOSED)};
+
+// What one code writes in Tamil mode when it does not start a syllable.
+// Switches and the backslash, which change the state, are SPECIAL.
+consteval std::array<Unit, 256> single_codes() {
+    std::array<Unit, 256> units{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto x = static_cast<std::uint8_t>(b);
+        Unit& u = units[b];
+        if (x == TAMIL_ON || x == ROMAN_ON || x == CMD_OLD || x == CMD_NEW || x == BACKSLASH) {
+            u.length = SPECIAL;
+        } else if (x == UNDERSCORE || x == CMD_RM || x == CMD_GRANTHAM) {
+            u.length = 0;
+        } else if (x >= FIRST_DIGIT && x <= OLD_NAA) {
+            u = {{SIGN_GLYPHS[x - FIRST_DIGIT]}, 1};
+        } else if (is_letter(x) && !is_consonant(x)) {
+            const Glyphs& g = LETTER_GLYPHS[x & 0x3F];
+            u = {{g.first, g.second}, static_cast<std::uint8_t>(g.second != 0 ? 2 : 1)};
+        } else {
+            u = {{x}, 1};  // plain bytes, and consonants, which the syllable table writes
+        }
+    }
+    return units;
+}
+inline constexpr std::array<Unit, 256> SINGLE_CODES = single_codes();
+
+// For the code after a consonant: which column of the syllable table, and
+// whether the consonant takes it (2 codes read) or stands alone (1).
+struct Next {
+    std::uint8_t column, read;
+};
+consteval std::array<Next, 256> next_codes() {
+    std::array<Next, 256> next{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool vowel = is_vowel(static_cast<std::uint8_t>(b)) || b == PULLI;
+        next[b] = vowel ? Next{static_cast<std::uint8_t>(b - FIRST_VOWEL), 2}
+                        : Next{static_cast<std::uint8_t>(PULLI - FIRST_VOWEL), 1};
+    }
+    return next;
+}
+inline constexpr std::array<Next, 256> NEXT_CODES = next_codes();
+
+// The single codes, then the syllables in each style, in one array, so a
+// step picks its entry by index arithmetic instead of a branch.
+consteval std::array<Unit, 256 + 3 * CONSONANTS * VOWELS_AND_PULLI> all_units() {
+    std::array<Unit, 256 + 3 * CONSONANTS * VOWELS_AND_PULLI> units{};
+    std::size_t k = 0;
+    for (const Unit& u : SINGLE_CODES) units[k++] = u;
+    for (const SyllableTable& table : SYLLABLES)
+        for (const Unit& u : table) units[k++] = u;
+    return units;
+}
+inline constexpr auto UNITS = all_units();
+
 }  // namespace
 
 Progress write_glyph_font(GlyphFontState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     Writer w(out);
     std::size_t i = 0;
     while (i < in.size() && w.room() >= MAX_STEP) {
+        // Tamil text outside commands goes by the tables, up to the last
+        // code (whose follower may be in the next piece) or a switch.
+        if (state.tamil_mode && !state.in_command) {
+            const std::size_t style = state.style == STYLE_OLD || state.style == STYLE_PROPOSED ? state.style : 0;
+            // The syllables of consonant c in this style start at this index plus c times the row.
+            const std::size_t syllables = 256 + style * CONSONANTS * VOWELS_AND_PULLI - FIRST_CONSONANT * VOWELS_AND_PULLI;
+            std::uint8_t* const o = out.data();
+            std::size_t written = w.written();
+            const std::size_t end = out.size() - sizeof(Unit);
+            // One code a step, so the next step never waits for this one:
+            // a consonant writes its whole syllable, and the vowel after it
+            // then writes nothing.  Masks, not branches, pick the entry.
+            std::size_t after_consonant = 0;  // all ones after a consonant
+            for (; i + 1 < in.size() && written <= end; ++i) {
+                const std::uint8_t x = in[i];
+                if (SINGLE_CODES[x].length == SPECIAL) break;
+                const std::size_t consonant = 0 - static_cast<std::size_t>(is_consonant(x));
+                const std::size_t syllable = syllables + x * VOWELS_AND_PULLI + NEXT_CODES[in[i + 1]].column;
+                const Unit& u = UNITS[x ^ ((x ^ syllable) & consonant)];
+                const std::size_t taken = after_consonant & (0 - static_cast<std::size_t>(NEXT_CODES[x].read == 2));
+                std::memcpy(o + written, &u, sizeof(Unit));
+                written += u.length & ~taken;
+                after_consonant = consonant;
+            }
+            if (after_consonant != 0 && NEXT_CODES[in[i]].read == 2) ++i;
+            w.skip_to(written);
+            if (i == in.size() || w.room() < MAX_STEP) break;
+        }
         const std::uint8_t x = in[i];
         // Switches act in every state, roman mode and commands included.
         if (x == TAMIL_ON || x == ROMAN_ON || x == CMD_OLD || x == CMD_NEW) {

@@ -37,8 +37,10 @@ private slots:
                                      << QStringList{"Nelvi/Madurai Format (*.TXT)", "*.TXT"} + rest;
         QTest::newRow("Madurai, save") << PromptMode::Save << 9 << QStringList{"Madurai Format (*.TXT)", "*.TXT"} + rest;
         QTest::newRow("code 0") << PromptMode::Open << 0 << rest;
-        QTest::newRow("code 5") << PromptMode::Open << 5 << rest;
-        QTest::newRow("code 6") << PromptMode::Save << 6 << rest;
+        QTest::newRow("Unicode, open") << PromptMode::Open << 5 << QStringList{"Unicode Text (*.TXT)", "*.TXT"} + rest;
+        QTest::newRow("Unicode, save") << PromptMode::Save << 5 << QStringList{"Unicode Text (*.TXT)", "*.TXT"} + rest;
+        QTest::newRow("TSCII, open") << PromptMode::Open << 6 << QStringList{"TSCII Format (*.TXT)", "*.TXT"} + rest;
+        QTest::newRow("TSCII, save") << PromptMode::Save << 6 << QStringList{"TSCII Format (*.TXT)", "*.TXT"} + rest;
         QTest::newRow("code 10") << PromptMode::Save << 10 << rest;
         QTest::newRow("code -16") << PromptMode::Open << -16 << rest;
     }
@@ -88,12 +90,16 @@ private slots:
         QVERIFY(loaded.count() > 0 || loaded.wait());
         auto* view = open.findChild<QListView*>("listView");
         QVERIFY(view != nullptr);
-        QStringList shown;
-        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
-            shown << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        }
-        shown.sort();
-        QCOMPARE(shown, (QStringList{"POEM.KVR", "story.kvr"}));
+        // The view fills and filters after the model has loaded: wait for it.
+        auto shown = [view] {
+            QStringList names;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            }
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(shown(), (QStringList{"POEM.KVR", "story.kvr"}));
     }
 
     void saveAsksBeforeCreating() {

@@ -85,9 +85,9 @@ private slots:
         QVERIFY(dialog->windowIcon().availableSizes().contains(QSize(64, 64)));
         const DialogUnits u = dialog->units();
         QVERIFY(u.average_width > 0 && u.height > 0);
-        QCOMPARE(dialog->size(), QSize(u.x(321), u.y(204)));
-        QCOMPARE(dialog->controls().size(), std::size_t(28));
-        for (std::size_t i = 0; i < 28; ++i) {
+        QCOMPARE(dialog->size(), QSize(u.x(321), u.y(228)));
+        QCOMPARE(dialog->controls().size(), std::size_t(32));
+        for (std::size_t i = 0; i < 32; ++i) {
             const ControlTemplate& t = MAIN_DIALOG_CONTROLS[i];
             QWidget* w = dialog->controls()[i];
             const QString where = QString("control %1 (%2)").arg(i + 1).arg(QString::fromUtf8(t.text.data(), t.text.size()));
@@ -95,6 +95,12 @@ private slots:
             QVERIFY2(w->objectName() == QString::fromUtf8(t.name.data(), t.name.size()), qPrintable(where));
             QVERIFY2(w->geometry() == QRect(u.x(t.x), u.y(t.y), u.x(t.width), u.y(t.height)), qPrintable(where));
             QVERIFY2(w->isVisible(), qPrintable(where));
+            // Inside the dialog, and clear of every other control.
+            QVERIFY2(dialog->rect().contains(w->geometry()), qPrintable(where + " is outside the dialog"));
+            for (std::size_t j = 0; j < i; ++j) {
+                QVERIFY2(!dialog->controls()[j]->geometry().intersects(w->geometry()),
+                         qPrintable(where + " overlaps control " + QString::number(j + 1)));
+            }
             QString text = QString::fromUtf8(t.text.data(), t.text.size());
             text.replace("\r\n", "\n");
             // Every text must be readable whole in the space it has.
@@ -118,8 +124,8 @@ private slots:
 
     void fiveRadioGroups() {
         const std::vector<std::vector<int>> groups = {
-            {1008, 1009}, {1010, 1011}, {1012, 1017, 1013, 1014, 1015, 1016},
-            {1018, 1019, 1020, 1021, 1022, 1023}, {1025, 1026, 1027}};
+            {1008, 1009}, {1010, 1011}, {1012, 1017, 1013, 1014, 1015, 1016, 1028, 1029},
+            {1018, 1019, 1020, 1021, 1022, 1023, 1030, 1031}, {1025, 1026, 1027}};
         for (const std::vector<int>& ids : groups) {
             QButtonGroup* group = dialog->button(ids.front())->group();
             QVERIFY(group && group->exclusive());
@@ -150,12 +156,16 @@ private slots:
         QTest::newRow("Mylai source") << 1014 << 1 << 2 << 0;
         QTest::newRow("typewriter source") << 1015 << 3 << 2 << 0;
         QTest::newRow("C-DAC source") << 1016 << 4 << 2 << 0;
+        QTest::newRow("Unicode source") << 1028 << 5 << 2 << 0;
+        QTest::newRow("TSCII source") << 1029 << 6 << 2 << 0;
         QTest::newRow("Nelvi target") << 1018 << 8 << 8 << 0;
         QTest::newRow("Madurai target") << 1019 << 8 << 9 << 0;
         QTest::newRow("glyph target") << 1020 << 8 << 2 << 0;
         QTest::newRow("Mylai target") << 1021 << 8 << 1 << 0;
         QTest::newRow("typewriter target") << 1022 << 8 << 3 << 0;
         QTest::newRow("C-DAC target") << 1023 << 8 << 4 << 0;
+        QTest::newRow("Unicode target") << 1030 << 8 << 5 << 0;
+        QTest::newRow("TSCII target") << 1031 << 8 << 6 << 0;
         QTest::newRow("old style") << 1025 << 8 << 2 << 1;
         QTest::newRow("modern style") << 1026 << 8 << 2 << 0;
         QTest::newRow("proposed style") << 1027 << 8 << 2 << 2;
@@ -178,6 +188,8 @@ private slots:
         const std::set<int> on = {1013, 1016, 1018, 1023, 1025, 1027, 1008, 1010};
         const DialogChoices c = read_choices([&](int id) { return on.count(id) > 0; });
         QCOMPARE(c, (DialogChoices{false, false, 4, 4, 2}));
+        const std::set<int> later = {1016, 1029, 1030, 1022};
+        QCOMPARE(read_choices([&](int id) { return later.count(id) > 0; }), (DialogChoices{true, true, 6, 5, 0}));
         QCOMPARE(read_choices([](int) { return false; }), (DialogChoices{true, true, 8, 2, 0}));
     }
 
@@ -309,6 +321,30 @@ private slots:
         QCOMPARE(shown.size(), std::size_t(1));
         QCOMPARE(shown[0].text, QString("Converted"));
         QCOMPARE(QGuiApplication::clipboard()->text(), glyph_text);
+
+        // Unicode text goes to the clipboard as itself, and comes back from it.
+        const QString tamil = QString::fromUtf8("வணக்கம் café");
+        QGuiApplication::clipboard()->setText("vaNakkam \\roman caf\u00E9");
+        real.button(IDC_DST_UNICODE)->click();
+        real.button(IDOK)->click();
+        shown = MessageBox::take_shown();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, QString("Converted"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), tamil);
+        // TSCII is 8-bit text: its bytes are Windows-1252 characters there.
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("வணக்கம் 1.7"));
+        real.button(IDC_SRC_UNICODE)->click();
+        real.button(IDC_DST_TSCII)->click();
+        real.button(IDOK)->click();
+        QCOMPARE(MessageBox::take_shown().size(), std::size_t(1));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("\u00C5\u00BD\u00EC\u00B8\u00F5 1.7"));
+        real.button(IDC_SRC_TSCII)->click();
+        real.button(IDC_DST_UNICODE)->click();
+        real.button(IDOK)->click();
+        QCOMPARE(MessageBox::take_shown().size(), std::size_t(1));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("வணக்கம் 1.7"));
+        real.button(IDC_SRC_GLYPH)->click();
+        real.button(IDC_DST_GLYPH)->click();
 
         QTemporaryDir dir;
         const QString in = dir.filePath("in.KVR"), out = dir.filePath("out");

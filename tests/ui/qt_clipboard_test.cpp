@@ -1,5 +1,6 @@
 // Qt's clipboard behind the pipeline's clipboard interface: bytes become
-// their Windows-1252 characters and come back whole.
+// their Windows-1252 characters and come back whole; Unicode text stays
+// itself.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -21,7 +22,9 @@ private slots:
         QVERIFY(c.open());
         QVERIFY(!c.format_available(ClipboardFormat::Text));
         QVERIFY(!c.format_available(ClipboardFormat::OemText));
+        QVERIFY(!c.format_available(ClipboardFormat::UnicodeText));
         QCOMPARE(c.get(ClipboardFormat::Text), std::optional<std::string>());
+        QCOMPARE(c.get(ClipboardFormat::UnicodeText), std::optional<std::string>());
     }
 
     void everyByteComesBack() {
@@ -46,6 +49,18 @@ private slots:
         QtClipboard c;
         QVERIFY(c.format_available(ClipboardFormat::Text));
         QCOMPARE(c.get(ClipboardFormat::Text), std::optional<std::string>("\xAE\xA6 \x93 x?"));
+    }
+
+    void unicodeTextStaysItself() {
+        // Tamil with Latin, an accent, a dash and an emoji.
+        const std::string text = "\xE0\xAE\xB5\xE0\xAE\xA3\xE0\xAE\x95\xE0\xAF\x8D caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x99\x82";
+        QtClipboard c;
+        QVERIFY(c.set(ClipboardFormat::UnicodeText, text + std::string("\0tail", 5)));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(text));
+        QVERIFY(c.format_available(ClipboardFormat::UnicodeText));
+        QCOMPARE(c.get(ClipboardFormat::UnicodeText), std::optional<std::string>(text));
+        // The same clipboard as 8-bit text: what Windows-1252 can hold.
+        QCOMPARE(c.get(ClipboardFormat::Text), std::optional<std::string>("???? caf\xE9 \x97 ?"));
     }
 };
 

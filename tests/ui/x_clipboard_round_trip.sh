@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end through the real X clipboard: xclip copies romanized text,
-# `kaviron 820` converts the clipboard in place, xclip reads the result.
+# `kaviron 820` converts the clipboard in place, xclip reads the result;
+# Unicode text goes there and back as itself.
 #   x_clipboard_round_trip.sh PATH/TO/kaviron
 # Exit 77 (skipped) when Xvfb or xclip is not installed.
 set -euo pipefail
@@ -20,7 +21,9 @@ trap cleanup EXIT
 # Xvfb picks a free display and writes its number, then a newline, to fd 3
 # once it accepts connections.
 exec 3> >(cat >"$work/display")
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 2>"$work/xvfb.log" &
+# -noreset: the server would otherwise reset whenever its last client
+# leaves, refusing whoever connects meanwhile.
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 640x480x24 2>"$work/xvfb.log" &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 200); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.05; done
@@ -54,8 +57,27 @@ check() {  # name, command, clipboard text before, bytes expected after (hex)
   fi
 }
 
+check_unicode() {  # name, command, clipboard text before, text expected after
+  local name=$1 command=$2 input=$3 expected=$4
+  copy "$input"
+  if ! "$kaviron" "$command" 2>"$work/err"; then
+    echo "FAIL $name: kaviron $command failed: $(cat "$work/err")"; fail=1; return
+  fi
+  # Unicode text is on the clipboard as itself.
+  local got
+  got=$(xclip -selection clipboard -out)
+  if [[ $got == "$expected" ]]; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name: expected $expected, got $got"; fail=1
+  fi
+}
+
 # Glyph-font text as a word processor copies it (the bytes AE A6 A1 DC A1 AA
 # DB as Windows-1252 characters) comes back as the same bytes.
 check "glyph-font text read and written again" 220 $'\xc2\xae\xc2\xa6\xc2\xa1\xc3\x9c\xc2\xa1\xc2\xaa\xc3\x9b' "aea6a1dca1aadb"
 check "romanized vaNakkam to glyph-font text" 820 "vaNakkam" "aea6a1dca1aadb"
+check_unicode "romanized vaNakkam to Unicode" 85 "vaNakkam" "வணக்கம்"
+check_unicode "Unicode to Unicode, Latin and emoji kept" 55 "வணக்கம் café 🙂" "வணக்கம் café 🙂"
+check "Unicode to TSCII" 56 "வணக்கம்" "c5bdecb8f5"
 exit $fail

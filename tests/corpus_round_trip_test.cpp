@@ -1,0 +1,200 @@
+// Every line of the corpus from Unicode to each target and back, as the
+// pipeline chains the converters.  A line comes back unchanged unless a row
+// of the table below explains each difference: its rewrite is applied to
+// the line, and what comes back must equal the rewritten line exactly.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "converter_testing.h"
+#include "core/format_table.h"
+#include "core/stream.h"
+
+namespace kaviron {
+namespace {
+
+enum TargetBit : unsigned {
+    GLYPH_MODERN = 1u << 0,
+    GLYPH_OLD = 1u << 1,
+    GLYPH_PROPOSED = 1u << 2,
+    MYLAI = 1u << 3,
+    TYPEWRITER = 1u << 4,
+    CDAC = 1u << 5,
+    TSCII = 1u << 6,
+    NELVI = 1u << 7,
+    MADURAI = 1u << 8,
+};
+constexpr unsigned FROM_GLYPHS = GLYPH_MODERN | GLYPH_OLD | GLYPH_PROPOSED | MYLAI | TYPEWRITER | CDAC;
+constexpr unsigned ROMANIZED = NELVI | MADURAI;
+
+struct Target {
+    const char* name;
+    TargetBit bit;
+    FormatCode format;
+    StyleOption style;
+};
+
+constexpr Target TARGETS[] = {
+    {"glyph font, modern", GLYPH_MODERN, FMT_GLYPH, STYLE_MODERN},
+    {"glyph font, old", GLYPH_OLD, FMT_GLYPH, STYLE_OLD},
+    {"glyph font, proposed", GLYPH_PROPOSED, FMT_GLYPH, STYLE_PROPOSED},
+    {"Mylai", MYLAI, FMT_MYLAI, STYLE_MODERN},
+    {"typewriter", TYPEWRITER, FMT_TYPEWRITER, STYLE_MODERN},
+    {"C-DAC", CDAC, FMT_CDAC, STYLE_MODERN},
+    {"TSCII", TSCII, FMT_TSCII, STYLE_MODERN},
+    {"Nelvi", NELVI, FMT_NELVI, STYLE_MODERN},
+    {"Madurai", MADURAI, FMT_MADURAI, STYLE_MODERN},
+};
+
+// Where the target cannot give the Unicode text back.  `pattern` is an
+// ECMAScript regex over the UTF-8 text (no bracket classes of Tamil
+// letters: they are several bytes each; {C} stands for any consonant and
+// {S} for any vowel sign but the pulli); every match is replaced by
+// `becomes` in regex_replace's format, or, where `becomes` is null, by what
+// the target's own reader makes of the matched bytes.  Rows apply in order.
+struct Exception {
+    unsigned targets;
+    const char* pattern;
+    const char* becomes;
+    const char* reason;
+};
+
+const Exception EXCEPTIONS[] = {
+    {FROM_GLYPHS, "்ி", "்?", "an i sign after the pulli has no glyph: the mask makes it \"?\""},
+    {MYLAI | CDAC, "'", " ", "the apostrophe is a glyph position: the map writes a blank"},
+    {MYLAI | CDAC, ";", ",", "the semicolon is a glyph position: the map writes a comma"},
+    {CDAC, ":", "ஈ", "the colon is written as 0x40, which C-DAC reads as the vowel ii"},
+    {CDAC, "ஃ", "ஈ", "C-DAC has no aytham: its glyph is written as 0x40, the vowel ii"},
+    {TYPEWRITER, "'", "`", "the apostrophe is a glyph position in the typewriter font"},
+    {TYPEWRITER, ";", "இ", "the semicolon is the typewriter's glyph for i"},
+    {MYLAI | TYPEWRITER | CDAC, "[A-Za-z]+", nullptr,
+     "these fonts draw Tamil on the ASCII letters: a Latin word reads back as the Tamil its bytes draw"},
+    {CDAC, "(ம|ர|ழ)ூ", "$1ுமூ",
+     "muu, ruu and zhuu are the u form and the uu tail 0xEA, which C-DAC keeps and reads as muu"},
+    {CDAC, "யூ", "ட்", "the uu tail is added to ya's plain byte: 0x56 + 0x12 is tta with the pulli"},
+    {CDAC, "வூ", "ந்", "the uu tail is added to va's plain byte: 0x59 + 0x12 is na with the pulli"},
+    {CDAC, "ினூ", "ூ",
+     "nuu is the u form 0xE0 and the tail's 0x12: 0xF2, a bare uu sign, which takes the vowel before it"},
+    {TYPEWRITER, "க்ஷ", "ஷ", "the typewriter font draws ksha and sha with one glyph, read as sha"},
+    {ROMANIZED, "ஃ(?!ஃ)", "", "an aytham is written only as the \"q\" of a pair: the pair comes back as one aytham"},
+    {ROMANIZED, "ட்ர", "ற்ற", "\"tr\" is read as rra, pulli, rra"},
+    {ROMANIZED, "ட்த", "த்த", "\"tth\" is read as ta, pulli, ta"},
+    {ROMANIZED, "ஸ்ஹ", "ஷ", "\"SH\" is read as ssa"},
+    {ROMANIZED, "ஸ்ரி", "ஸ்ரீ", "\"Sri\" is read as the sri ligature"},
+    {ROMANIZED, "ன்ஷ", "ஞ்ச்க", "\"nsh\" is read as \"ns\", nya, pulli, ca, and \"h\", ka"},
+    {NELVI, "ன்ங்க", "ங்ங", "both nasals before ka are written \"n\": \"nng\" is read as nga, pulli, nga"},
+    {ROMANIZED, "ன்ங்", "ந்\xEF\xBF\xBDஃ",
+     "\"nNG\" is read as \"nN\", dental na, and \"G\", a glyph code, after which the pulli is the aytham"},
+    {ROMANIZED, "ன்ஜ", "ஞ்ஜ", "\"nj\" is read as nya, pulli, ja"},
+    {ROMANIZED, "ன்ர", "ன்ற", "\"nr\" is read as alveolar na, pulli, rra"},
+    {ROMANIZED, "ன்ண", "ந", "\"nN\" is read as dental na"},
+    {ROMANIZED, "ன்ஞ", "ந்ய", "\"nNY\" is read as \"nN\", dental na, and \"Y\", ya"},
+    {NELVI, "({S}|{C})ந({S})(?=த)", "$1ன$2",
+     "a nasal before its own stop, a vowel between, is written \"n\", read as alveolar na"},
+    {ROMANIZED, "ுஎ", "ுவெ", "\"ue\" is read as u, va, e"},
+    {MADURAI, "ன்ற்ற", "ண்ட்ர", "\"ntr\" is read as \"nt\", nna, pulli, tta, and \"r\", ra"},
+    {MADURAI, "ன்க", "ங்க", "alveolar na before a stop is written \"n\": \"nk\" is read as nga, pulli, ka"},
+    {MADURAI, "ன்ச", "ஞ்ச", "alveolar na before a stop is written \"n\": \"ns\" is read as nya, pulli, ca"},
+    {MADURAI, "ன்ட", "ண்ட", "alveolar na before a stop is written \"n\": \"nt\" is read as nna, pulli, tta"},
+    {MADURAI, "ன்த", "ந்த", "alveolar na before a stop is written \"n\": \"nth\" is read as dental na, pulli, ta"},
+    {MADURAI, "(^|[^\\x80-\\xFF])ன", "$1ந",
+     "Madurai writes alveolar na as \"n\", which after a plain byte begins a word and is read as dental na"},
+    {ROMANIZED, "கிரா(?:ண|ன)்", "கிறான்", "\"kiraan\" is read as a verb ending"},
+    {ROMANIZED, "்அ", "", "a consonant with the pulli and the vowel a after it are read as one syllable"},
+    {ROMANIZED, "்ஆ", "ா", "a consonant with the pulli and the vowel aa after it are read as one syllable"},
+    {ROMANIZED, "்எ", "ெ", "a consonant with the pulli and the vowel e after it are read as one syllable"},
+    {ROMANIZED, "({C}்{C}்)(?:{C}்)+(?!$)", "$1",
+     "the reader keeps at most two consonants with the pulli before the next one (the text's last pulli is not capped)"},
+    {ROMANIZED, "ர்(க|ட)்$", "ர்$1்$1்",
+     "\"rk\" and \"rt\" are read with a doubled stop, and the last pulli of the text is written without the cap"},
+};
+
+std::string convert(FormatCode from, FormatCode to, StyleOption style, const std::string& text) {
+    std::string out;
+    Chain chain(std::move(*conversion_stages(from, to, style)),
+                [&](ByteSpan b) { out.append(reinterpret_cast<const char*>(b.data()), b.size()); }, 0);
+    chain.push(testing::bytes_of(text));
+    chain.finish();
+    return out;
+}
+
+std::vector<std::string> corpus_lines() {
+    std::ifstream file(KAVIRON_CORPUS, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(CorpusRoundTrip, EveryTargetGivesTheLineBackButForTheListedExceptions) {
+    std::vector<std::string> lines = corpus_lines();
+    ASSERT_GT(lines.size(), 7000u);
+    std::vector<std::regex> patterns;
+    for (const Exception& e : EXCEPTIONS) {
+        std::string pattern = e.pattern;
+        for (auto [name, set] : {std::pair{"{C}", "(?:க|ங|ச|ஞ|ட|ண|த|ந|ப|ம|ய|ர|ல|வ|ழ|ள|ற|ன|ஷ|ஸ|ஜ|ஹ)"},
+                                 std::pair{"{S}", "(?:ா|ி|ீ|ு|ூ|ெ|ே|ை|ொ|ோ|ௌ)"}}) {
+            for (std::size_t at; (at = pattern.find(name)) != std::string::npos;) pattern.replace(at, 3, set);
+        }
+        patterns.emplace_back(pattern);
+    }
+    // Per row, per target: the lines that would fail without the row.
+    std::vector<std::map<std::string, std::size_t>> needed(std::size(EXCEPTIONS));
+    for (const Target& t : TARGETS) {
+        std::size_t failures = 0;
+        for (const std::string& line : lines) {
+            std::string back = convert(t.format, FMT_UNICODE, t.style, convert(FMT_UNICODE, t.format, t.style, line));
+            if (back == line) continue;
+            // The line as the rows make it, leaving out row `skipped`; `used`
+            // gets the rows that changed it.
+            auto rewrite = [&](std::size_t skipped, std::vector<std::size_t>* used) {
+                std::string text = line;
+                for (std::size_t k = 0; k < std::size(EXCEPTIONS); ++k) {
+                    if (k == skipped || !(EXCEPTIONS[k].targets & t.bit)) continue;
+                    std::string before = text;
+                    if (EXCEPTIONS[k].becomes) {
+                        text = std::regex_replace(text, patterns[k], EXCEPTIONS[k].becomes);
+                    } else {
+                        std::string read;
+                        std::size_t from = 0;
+                        for (std::sregex_iterator m(text.begin(), text.end(), patterns[k]), end; m != end; ++m) {
+                            read += text.substr(from, static_cast<std::size_t>(m->position()) - from);
+                            read += convert(t.format, FMT_UNICODE, t.style, m->str());
+                            from = static_cast<std::size_t>(m->position() + m->length());
+                        }
+                        text = read + text.substr(from);
+                    }
+                    if (used && text != before) used->push_back(k);
+                }
+                return text;
+            };
+            std::vector<std::size_t> used;
+            std::string expected = rewrite(std::size(EXCEPTIONS), &used);
+            if (back != expected) {
+                if (++failures <= 40) {
+                    ADD_FAILURE() << t.name << ": " << line << "\n  back     " << back << "\n  expected " << expected;
+                }
+                continue;
+            }
+            for (std::size_t k : used) {
+                if (rewrite(k, nullptr) != back) ++needed[k][t.name];
+            }
+        }
+        EXPECT_EQ(failures, 0u) << t.name;
+    }
+    for (std::size_t k = 0; k < std::size(EXCEPTIONS); ++k) {
+        SCOPED_TRACE(EXCEPTIONS[k].reason);
+        std::string counts;
+        for (const Target& t : TARGETS) {
+            if (!(EXCEPTIONS[k].targets & t.bit)) continue;
+            std::size_t n = needed[k].count(t.name) ? needed[k].at(t.name) : 0;
+            counts += std::string(" ") + t.name + "=" + std::to_string(n);
+            EXPECT_GT(n, 0u) << "no longer needed for " << t.name;
+        }
+        std::printf("row %zu:%s  (%s)\n", k, counts.c_str(), EXCEPTIONS[k].reason);
+    }
+}
+
+}  // namespace
+}  // namespace kaviron
