@@ -63,13 +63,15 @@ class MemoryClipboard : public Clipboard {
 public:
     std::optional<std::string> text;
     bool open() override { return true; }
-    bool format_available(ClipboardFormat f) override { return f == ClipboardFormat::Text && text.has_value(); }
+    ClipboardFormat format = ClipboardFormat::Text;
+    bool format_available(ClipboardFormat f) override { return f == format && text.has_value(); }
     std::optional<std::string> get(ClipboardFormat) override { return text; }
     bool empty() override {
         text.reset();
         return true;
     }
-    bool set(ClipboardFormat, std::string_view t) override {
+    bool set(ClipboardFormat f, std::string_view t) override {
+        format = f;
         text = std::string(t);
         return true;
     }
@@ -120,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view clip = all.substr(0, all.find('\0'));
     QuietHost host;
     host.board.text = std::string(all);
-    int ok = convert_between(*conversion_stages(source, target, style), Endpoint::clipboard(), Endpoint::clipboard(), host);
+    host.board.format = clipboard_format_of(source);
+    int ok = convert_between(*conversion_stages(source, target, style), Endpoint::clipboard(clipboard_format_of(source)),
+                             Endpoint::clipboard(clipboard_format_of(target)), host);
     if (clip.empty()) {
         if (ok != 0 || host.said != std::vector<std::string>{MSG_EMPTY_TEXT}) violated(TARGET, "an empty clipboard text was not refused", input);
         return 0;
@@ -132,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else {
         std::size_t warnings = expected.noticed.lost != 0 ? 1 : 0;
-        if (ok != 1 || host.said.size() != warnings || host.board.text != expected.out) {
+        if (ok != 1 || host.said.size() != warnings || host.board.text != expected.out ||
+            host.board.format != clipboard_format_of(target)) {
             violated(TARGET, "the clipboard path gives other text than the chain", input);
         }
     }
