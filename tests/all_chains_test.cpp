@@ -3,8 +3,6 @@
 // run in-process.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "core/format_table.h"
@@ -35,18 +33,12 @@ std::string convert_in_process(FormatCode from, FormatCode to, const std::string
     return out;
 }
 
-class AllChainsTest : public ::testing::Test {
+class AllChainsTest : public testing::ProgramFolderTest {
 protected:
     void SetUp() override {
-        // One folder per process and test, so parallel runs never share it.
-        dir_ = fs::temp_directory_path() /
-               ("kaviron-all-chains-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        ProgramFolderTest::SetUp();
         fs::create_directories(dir_ / "clip");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
 };
 
 TEST_F(AllChainsTest, EverySourceToEveryTarget) {

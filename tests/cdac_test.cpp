@@ -12,11 +12,7 @@ using testing::hex;
 using testing::to_hex;
 
 std::string cdac(std::string_view glyphs) {
-    std::string out(glyphs.size() + 1, '\0');
-    std::size_t n = reencode_cdac(testing::bytes_of(glyphs),
-                                  MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(reencode_cdac, glyphs, glyphs.size() + 1);
 }
 
 struct Case {
@@ -71,14 +67,7 @@ TEST(ReencodeCdac, AnySplitGivesTheWholeOutput) {
 TEST(ReencodeCdac, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = hex("A1 D4 A1 DC 20 C4 EF BC A1 DF F3 FE 21");
     std::string whole = cdac(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = reencode_cdac(testing::bytes_of(text),
-                                      MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(reencode_cdac, text, whole);
 }
 
 }  // namespace

@@ -15,11 +15,8 @@ using testing::hex;
 using testing::to_hex;
 
 std::string letters(std::string_view text, FormatCode format) {
-    std::string out(read_font_encoding_max_output(text.size()), '\0');
-    std::size_t n = read_font_encoding(testing::bytes_of(text),
-                                       MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()), format);
-    out.resize(n);
-    return out;
+    return testing::one_call([format](ByteSpan i, MutableByteSpan o) { return read_font_encoding(i, o, format); },
+                             text, read_font_encoding_max_output(text.size()));
 }
 
 struct Case {
@@ -242,14 +239,8 @@ TEST(ReadFontEncoding, StaysWithinTheWorstCase) {
 TEST(ReadFontEncoding, NeverWritesPastTheRoomAndCutsToAPrefix) {
     const std::string text = hex("AE A6 A1 DC 41 42 20 A1 AA DB BC A1 B0 20 C1 DF 61 D3 BD E6 FC B0 20 7A");
     const std::string whole = letters(text, FMT_GLYPH);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = read_font_encoding(testing::bytes_of(text),
-                                           MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room), FMT_GLYPH);
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(
+        [](ByteSpan i, MutableByteSpan o) { return read_font_encoding(i, o, FMT_GLYPH); }, text, whole);
 }
 
 // Latin text beside Tamil in glyph-font text comes through a read and a

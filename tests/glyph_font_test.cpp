@@ -14,11 +14,8 @@ using testing::hex;
 using testing::to_hex;
 
 std::string glyphs(std::string_view letters, StyleOption style = STYLE_MODERN) {
-    std::string out(write_glyph_font_max_output(letters.size()), '\0');
-    std::size_t n = write_glyph_font(testing::bytes_of(letters),
-                                     MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()), style);
-    out.resize(n);
-    return out;
+    return testing::one_call([style](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, style); }, letters,
+                             write_glyph_font_max_output(letters.size()));
 }
 
 struct Case {
@@ -234,14 +231,8 @@ TEST(WriteGlyphFont, StaysWithinTheWorstCase) {
 TEST(WriteGlyphFont, NeverWritesPastTheRoomAndCutsToAPrefix) {
     const std::string text = "NnFnAzAnJz AwAyAs\xB6" "FoFx y\xA5 \\cmd An_Hn A";
     const std::string whole = glyphs(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = write_glyph_font(testing::bytes_of(text),
-                                         MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room), 0);
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(
+        [](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, 0); }, text, whole);
 }
 
 }  // namespace

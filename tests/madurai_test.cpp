@@ -13,25 +13,10 @@ namespace {
 using testing::to_hex;
 
 std::string madurai(std::string_view codes) {
-    std::string out(write_madurai_max_output(codes.size()), '\0');
-    std::size_t n = write_madurai(testing::bytes_of(codes),
-                                  MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(write_madurai, codes, write_madurai_max_output(codes.size()));
 }
 
-struct Case {
-    const char* name;
-    std::string_view in;
-    std::string_view out;
-};
-
-void check(const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->name);
-        EXPECT_EQ(madurai(c->in), c->out) << to_hex(c->in);
-    }
-}
+using Case = testing::WriterCase;
 
 TEST(WriteMadurai, StopsByTheHardFlagAlone) {
     const Case cases[] = {
@@ -48,7 +33,7 @@ TEST(WriteMadurai, StopsByTheHardFlagAlone) {
         {"consonant alone", "AnA", "kag"},
         {"empty", "", ""},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(madurai, cases);
 }
 
 TEST(WriteMadurai, NoWordRules) {
@@ -64,7 +49,7 @@ TEST(WriteMadurai, NoWordRules) {
         {"e + lla + a", "AtPn", "keLa"},
         {"word-initial o + lla + a", "wPn", "oLa"},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(madurai, cases);
 }
 
 TEST(WriteMadurai, PulliSignsModesAndCommands) {
@@ -83,31 +68,15 @@ TEST(WriteMadurai, PulliSignsModesAndCommands) {
         {"signs", "\xA9\xAA\xAF\xB2", "@9@piLLaiyaarsri@naa"},
         {"plain bytes", std::string_view("\0\x80\xFF", 3), std::string_view("\0\x80\xFF", 3)},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(madurai, cases);
 }
 
 TEST(WriteMadurai, MatchesThePlainReference) {
-    std::mt19937 rng(24);
-    for (int round = 0; round < 2000; ++round) {
-        std::string text = testing::random_writer_input(rng, rng() % 12);
-        // Now and then any byte at all, letters most often.
-        for (std::size_t k = rng() % 4; k > 0; --k) {
-            std::uint8_t b = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : 'A' + rng() % 58);
-            text.insert(rng() % (text.size() + 1), 1, static_cast<char>(b));
-        }
-        EXPECT_EQ(madurai(text), testing::reference_romanized(text, false)) << to_hex(text);
-    }
+    testing::expect_reference_on_random_text(madurai, false, 24);
 }
 
 TEST(WriteMadurai, EveryTextOfOneOrTwoBytesMatchesThePlainReference) {
-    for (int a = 0; a < 256; ++a) {
-        std::string text(1, static_cast<char>(a));
-        ASSERT_EQ(madurai(text), testing::reference_romanized(text, false)) << to_hex(text);
-        for (int b = 0; b < 256; ++b) {
-            text = {static_cast<char>(a), static_cast<char>(b)};
-            ASSERT_EQ(madurai(text), testing::reference_romanized(text, false)) << to_hex(text);
-        }
-    }
+    testing::expect_reference_on_every_short_text(madurai, false);
 }
 
 auto convert = [](MaduraiState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_madurai(s, i, o, l); };
@@ -129,14 +98,7 @@ TEST(WriteMadurai, AnySplitGivesTheWholeOutput) {
 TEST(WriteMadurai, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = "\xAA" "AtPnAn wPn\xB4" "An\xB3" "CzCn\\abc AnRzAn\xB8";
     std::string whole = madurai(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 16, '\x5A');
-        std::size_t n = write_madurai(testing::bytes_of(text),
-                                      MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(16, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(write_madurai, text, whole, 16);
 }
 
 }  // namespace

@@ -13,11 +13,7 @@ using testing::hex;
 using testing::to_hex;
 
 std::string mylai(std::string_view glyphs) {
-    std::string out(reencode_mylai_max_output(glyphs.size()) + 1, '\0');
-    std::size_t n = reencode_mylai(testing::bytes_of(glyphs),
-                                   MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(reencode_mylai, glyphs, reencode_mylai_max_output(glyphs.size()) + 1);
 }
 
 struct Case {
@@ -64,10 +60,7 @@ TEST(ReencodeMylai, WorkedCases) {
 // 0x80 but for sixteen punctuation bytes, the unused glyph places kept, all
 // pulli shapes one byte, both i-sign shapes one byte.
 TEST(ReencodeMylai, SingleBytesFollowTheDescriptionOfTheMap) {
-    struct Rule {
-        int from, to, value;  // value -1: the byte itself
-    };
-    const Rule rules[] = {
+    const testing::ByteRule rules[] = {
         {0x00, 0x7F, -1},
         {0x21, 0x21, 0x2E}, {0x23, 0x24, 0x2E}, {0x40, 0x40, 0x2E},
         {0x27, 0x27, 0x20}, {0x60, 0x60, 0x20},
@@ -78,28 +71,11 @@ TEST(ReencodeMylai, SingleBytesFollowTheDescriptionOfTheMap) {
         {0x80, 0xA0, -1}, {0xB6, 0xB7, -1}, {0xC0, 0xC0, -1}, {0xFF, 0xFF, -1},
         {0xD9, 0xDE, 0x66}, {0xD3, 0xD4, 0x69},
     };
-    int expected[256];
-    std::fill(std::begin(expected), std::end(expected), -2);  // not described
-    for (const Rule& r : rules) {
-        for (int x = r.from; x <= r.to; ++x) expected[x] = r.value < 0 ? x : r.value;
-    }
-    int changed_below_0x80 = 0;
-    for (int x = 0; x < 256; ++x) {
-        if (expected[x] == -2) continue;
-        SCOPED_TRACE(to_hex(std::string(1, static_cast<char>(x))));
-        EXPECT_EQ(mylai(std::string(1, static_cast<char>(x))), std::string(1, static_cast<char>(expected[x])));
-        if (x < 0x80 && expected[x] != x) ++changed_below_0x80;
-    }
-    EXPECT_EQ(changed_below_0x80, 16);
+    EXPECT_EQ(testing::expect_single_bytes(mylai, rules), 16);
 }
 
 TEST(ReencodeMylai, NoTextOfTwoBytesExceedsTheBound) {
-    for (int a = 0; a < 256; ++a) {
-        for (int b = 0; b < 256; ++b) {
-            const char text[] = {static_cast<char>(a), static_cast<char>(b)};
-            ASSERT_LE(mylai(std::string_view(text, 2)).size(), reencode_mylai_max_output(2)) << a << " " << b;
-        }
-    }
+    testing::expect_two_byte_texts_within(mylai, reencode_mylai_max_output(2));
 }
 
 // Glyph text made mostly of bytes with a context rule, so the rules meet the cuts.
@@ -115,18 +91,7 @@ TEST(ReencodeMylai, AnySplitGivesTheWholeOutput) {
     auto convert = [](MylaiState& s, ByteSpan i, MutableByteSpan o, bool l) { return reencode_mylai(s, i, o, l); };
     auto end = [](MylaiState& s, MutableByteSpan o) { return finish(s, o); };
     std::mt19937 rng(11);
-    for (int round = 0; round < 200; ++round) {
-        std::string text = random_glyphs(rng, rng() % 30);
-        EXPECT_EQ(testing::first_split_difference(MylaiState{}, text, convert, end), "") << to_hex(text);
-    }
-    // Long texts, many random cuts, the smallest room per call.
-    for (int round = 0; round < 20; ++round) {
-        std::string text = random_glyphs(rng, 2000);
-        std::string whole = mylai(text);
-        std::string pieces = testing::convert_in_pieces(MylaiState{}, text, testing::random_cuts(text.size(), rng, 50),
-                                                        convert, end, STEP_ROOM);
-        EXPECT_EQ(to_hex(pieces), to_hex(whole));
-    }
+    testing::expect_short_and_long_splits(MylaiState{}, convert, end, mylai, random_glyphs, rng);
 }
 
 // The rules applied one glyph at a time to a growing string, as plainly as
@@ -153,31 +118,13 @@ std::string mylai_by_the_rules(std::string_view glyphs) {
 
 TEST(ReencodeMylai, LongTextsFollowTheRulesGlyphByGlyph) {
     std::mt19937 rng(5);
-    for (int round = 0; round < 40; ++round) {
-        // Rule-rich text, any byte at all, and long runs without a rule.
-        std::string text = random_glyphs(rng, 1 + rng() % 3000);
-        if (round % 3 == 1) {
-            for (char& c : text) c = static_cast<char>(rng());
-        } else if (round % 3 == 2) {
-            for (char& c : text) {
-                if (rng() % 50 != 0) c = static_cast<char>(0xA1 + rng() % 4);
-            }
-        }
-        ASSERT_EQ(to_hex(mylai(text)), to_hex(mylai_by_the_rules(text))) << "round " << round;
-    }
+    testing::expect_long_texts_follow_the_rules(mylai, mylai_by_the_rules, random_glyphs, rng);
 }
 
 TEST(ReencodeMylai, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = hex("A1 C2 EA E5 A5 D5 E9 20 E6 CA EA F0 59 C9 E7 D8");
     std::string whole = mylai(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = reencode_mylai(testing::bytes_of(text),
-                                       MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(reencode_mylai, text, whole);
 }
 
 }  // namespace

@@ -13,25 +13,10 @@ namespace {
 using testing::to_hex;
 
 std::string nelvi(std::string_view codes) {
-    std::string out(write_nelvi_max_output(codes.size()), '\0');
-    std::size_t n = write_nelvi(testing::bytes_of(codes),
-                                MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(write_nelvi, codes, write_nelvi_max_output(codes.size()));
 }
 
-struct Case {
-    const char* name;
-    std::string_view in;
-    std::string_view out;
-};
-
-void check(const Case* begin, const Case* end) {
-    for (const Case* c = begin; c != end; ++c) {
-        SCOPED_TRACE(c->name);
-        EXPECT_EQ(nelvi(c->in), c->out) << to_hex(c->in);
-    }
-}
+using Case = testing::WriterCase;
 
 TEST(WriteNelvi, HardAndSoftStops) {
     const Case cases[] = {
@@ -52,7 +37,7 @@ TEST(WriteNelvi, HardAndSoftStops) {
         {"digit sign", "\xA0" "An", "@0ka"},
         {"empty", "", ""},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(nelvi, cases);
 }
 
 TEST(WriteNelvi, CaAndNasals) {
@@ -74,7 +59,7 @@ TEST(WriteNelvi, CaAndNasals) {
         {"dental na inside a word", "AnHn", "kanNa"},
         {"nasal with pulli at the end", "AnBz", "kaNG"},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(nelvi, cases);
 }
 
 TEST(WriteNelvi, AlveolarNaByPosition) {
@@ -89,7 +74,7 @@ TEST(WriteNelvi, AlveolarNaByPosition) {
         {"before ta", "AnRzGn", "kan_dha"},
         {"with pulli at the end", "AnRz", "kan"},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(nelvi, cases);
 }
 
 TEST(WriteNelvi, PulliAndAytham) {
@@ -100,7 +85,7 @@ TEST(WriteNelvi, PulliAndAytham) {
         {"lone aytham", "z", ""},
         {"aytham before ta", "nzGr", "adhu"},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(nelvi, cases);
 }
 
 TEST(WriteNelvi, AuRule) {
@@ -122,7 +107,7 @@ TEST(WriteNelvi, AuRule) {
         {"e after a word-initial o", "wtPn", "au"},
         {"e after an o inside a word", "AwtPn", "koau"},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(nelvi, cases);
 }
 
 TEST(WriteNelvi, ModesAndCommands) {
@@ -139,7 +124,7 @@ TEST(WriteNelvi, ModesAndCommands) {
         {"a command in roman mode", "\xB4\\a\xB3 An", "\\roman \\a\xB3 ka"},
         {"0xB5 to 0xB8 in roman mode", "\xB4\xB5\xB6\xB7\xB8", "\\roman \xB5\xB6\xB7\xB8"},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(nelvi, cases);
 }
 
 TEST(WriteNelvi, SignsAndPlainBytes) {
@@ -157,31 +142,15 @@ TEST(WriteNelvi, SignsAndPlainBytes) {
         {"other consonants", "KnLnMnNnOnPnQnSnTnUnVnWnXn", "yaralavazhaLaRa@sashaSaHajaksha"},
         {"vowels", "nopqrstuvwxy", "aaaieeuooeEaioOow"},
     };
-    check(std::begin(cases), std::end(cases));
+    testing::expect_cases(nelvi, cases);
 }
 
 TEST(WriteNelvi, MatchesThePlainReference) {
-    std::mt19937 rng(14);
-    for (int round = 0; round < 2000; ++round) {
-        std::string text = testing::random_writer_input(rng, rng() % 12);
-        // Now and then any byte at all, letters most often.
-        for (std::size_t k = rng() % 4; k > 0; --k) {
-            std::uint8_t b = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : 'A' + rng() % 58);
-            text.insert(rng() % (text.size() + 1), 1, static_cast<char>(b));
-        }
-        EXPECT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
-    }
+    testing::expect_reference_on_random_text(nelvi, true, 14);
 }
 
 TEST(WriteNelvi, EveryTextOfOneOrTwoBytesMatchesThePlainReference) {
-    for (int a = 0; a < 256; ++a) {
-        std::string text(1, static_cast<char>(a));
-        ASSERT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
-        for (int b = 0; b < 256; ++b) {
-            text = {static_cast<char>(a), static_cast<char>(b)};
-            ASSERT_EQ(nelvi(text), testing::reference_romanized(text, true)) << to_hex(text);
-        }
-    }
+    testing::expect_reference_on_every_short_text(nelvi, true);
 }
 
 auto convert = [](NelviState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_nelvi(s, i, o, l); };
@@ -219,14 +188,7 @@ TEST(WriteNelvi, NeverWritesPastTheRoomAndCutsToAPrefix) {
                            testing::random_writer_input(rng, 30)};
     for (const std::string& text : texts) {
         std::string whole = nelvi(text);
-        for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-            std::string out(room + 16, '\x5A');
-            std::size_t n = write_nelvi(testing::bytes_of(text),
-                                        MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-            EXPECT_EQ(n, std::min(room, whole.size()));
-            EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-            EXPECT_EQ(out.substr(room), std::string(16, '\x5A')) << "wrote past the room " << room;
-        }
+        testing::expect_prefix_in_every_room(write_nelvi, text, whole, 16);
     }
 }
 

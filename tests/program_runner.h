@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,5 +75,22 @@ inline RunResult run_program(const std::vector<std::string>& args, const std::st
     for (const char* ext : {".in", ".out", ".err"}) fs::remove(base.string() + ext);
     return r;
 }
+
+// A fresh folder for each test's files, named for the process and the test
+// so that runs side by side (other tests, other builds) never share one,
+// removed afterwards.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kaviron-" + std::string(test->test_suite_name()) + "-" + std::to_string(getpid()) + "-" + test->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
 
 }  // namespace kaviron::testing

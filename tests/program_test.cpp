@@ -14,18 +14,7 @@ using testing::run_program;
 using testing::slurp;
 using testing::spit;
 
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kaviron-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
-};
+using ProgramTest = testing::ProgramFolderTest;
 
 TEST_F(ProgramTest, HelpAndVersionGoToStandardOutput) {
     for (const char* arg : {"--help", "-h"}) {

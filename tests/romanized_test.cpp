@@ -14,16 +14,8 @@ namespace {
 
 using testing::to_hex;
 
-// The text is copied into a buffer of its exact size, so that a sanitizer
-// catches any look at a byte past its end.
 std::string read(std::string_view text) {
-    auto exact = std::make_unique<std::uint8_t[]>(text.size());
-    std::copy(text.begin(), text.end(), exact.get());
-    std::string out(read_romanized_max_output(text.size()), '\0');
-    std::size_t n = read_romanized(ByteSpan(exact.get(), text.size()),
-                                   MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(read_romanized, text, read_romanized_max_output(text.size()));
 }
 
 struct Case {
@@ -231,14 +223,7 @@ TEST(ReadRomanized, NeverWritesPastTheRoomAndCutsToAPrefix) {
         std::string text = random_romanized(rng, 30);
         std::string whole = read(text);
         ASSERT_LE(whole.size(), read_romanized_max_output(text.size()));
-        for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-            std::string out(room + 8, '\x5A');
-            std::size_t n = read_romanized(testing::bytes_of(text),
-                                           MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-            ASSERT_EQ(n, std::min(room, whole.size())) << to_hex(text);
-            ASSERT_EQ(out.substr(0, n), whole.substr(0, n));
-            ASSERT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-        }
+        testing::expect_prefix_in_every_room(read_romanized, text, whole);
     }
 }
 

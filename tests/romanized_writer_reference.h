@@ -2,10 +2,17 @@
 // A plain reference for the romanized writers: the steps applied one code
 // at a time to a whole text held in a string, with the tokens written out
 // again here, so the table-driven streaming writers can be checked against
-// something built independently of their tables.
+// something built independently of their tables; and the drivers that check
+// a romanized writer against its own table of cases and against the reference.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
+
+#include "converter_testing.h"
+#include "letter_code_samples.h"
 
 namespace kaviron::testing {
 
@@ -84,6 +91,51 @@ inline std::string reference_romanized(std::string_view in, bool nelvi) {
         if (c == 0xB4) tamil = false;
     }
     return out;
+}
+
+// A row of a romanized writer's table: letter code in, text out.
+struct WriterCase {
+    const char* name;
+    std::string_view in;
+    std::string_view out;
+};
+
+// Checks a romanized writer's one-call helper `write` on each row.
+template <class Write, std::size_t N>
+void expect_cases(Write write, const WriterCase (&cases)[N]) {
+    for (const WriterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(write(c.in), c.out) << to_hex(c.in);
+    }
+}
+
+// Checks a romanized writer's one-call helper `write` against the reference
+// on random writer input, now and then with any byte at all in it.
+template <class Write>
+void expect_reference_on_random_text(Write write, bool nelvi, std::mt19937::result_type seed) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text = random_writer_input(rng, rng() % 12);
+        // Now and then any byte at all, letters most often.
+        for (std::size_t k = rng() % 4; k > 0; --k) {
+            std::uint8_t b = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : 'A' + rng() % 58);
+            text.insert(rng() % (text.size() + 1), 1, static_cast<char>(b));
+        }
+        EXPECT_EQ(write(text), reference_romanized(text, nelvi)) << to_hex(text);
+    }
+}
+
+// The same on every text of one or two bytes, stopping at the first difference.
+template <class Write>
+void expect_reference_on_every_short_text(Write write, bool nelvi) {
+    for (int a = 0; a < 256; ++a) {
+        std::string text(1, static_cast<char>(a));
+        ASSERT_EQ(write(text), reference_romanized(text, nelvi)) << to_hex(text);
+        for (int b = 0; b < 256; ++b) {
+            text = {static_cast<char>(a), static_cast<char>(b)};
+            ASSERT_EQ(write(text), reference_romanized(text, nelvi)) << to_hex(text);
+        }
+    }
 }
 
 }  // namespace kaviron::testing

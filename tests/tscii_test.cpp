@@ -23,28 +23,12 @@ namespace {
 using testing::hex;
 using testing::to_hex;
 
-template <class F>
-std::string run(F f, std::size_t room, std::string_view in) {
-    std::string out(room, '\0');
-    out.resize(f(testing::bytes_of(in), MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size())));
-    return out;
-}
-
-std::string read_t(std::string_view t) {
-    return run([](ByteSpan i, MutableByteSpan o) { return read_tscii(i, o); }, read_tscii_max_output(t.size()), t);
-}
-std::string write_t(std::string_view c) {
-    return run([](ByteSpan i, MutableByteSpan o) { return write_tscii(i, o); }, write_tscii_max_output(c.size()), c);
-}
-std::string read_u(std::string_view t) {
-    return run([](ByteSpan i, MutableByteSpan o) { return read_unicode(i, o); }, read_unicode_max_output(t.size()), t);
-}
-std::string write_u(std::string_view c) {
-    return run([](ByteSpan i, MutableByteSpan o) { return write_unicode(i, o); }, write_unicode_max_output(c.size()), c);
-}
+std::string read_t(std::string_view t) { return testing::one_call(read_tscii, t, read_tscii_max_output(t.size())); }
+std::string write_t(std::string_view c) { return testing::one_call(write_tscii, c, write_tscii_max_output(c.size())); }
+std::string read_u(std::string_view t) { return testing::one_call(read_unicode, t, read_unicode_max_output(t.size())); }
+std::string write_u(std::string_view c) { return testing::one_call(write_unicode, c, write_unicode_max_output(c.size())); }
 std::string direct(std::string_view t) {
-    return run([](ByteSpan i, MutableByteSpan o) { return convert_tscii_to_unicode(i, o); },
-               convert_tscii_to_unicode_max_output(t.size()), t);
+    return testing::one_call(convert_tscii_to_unicode, t, convert_tscii_to_unicode_max_output(t.size()));
 }
 std::string unicode_to_tscii(std::string_view t) { return write_t(read_u(t)); }
 std::string tscii_to_unicode(std::string_view t) { return write_u(read_t(t)); }
@@ -379,14 +363,7 @@ TEST(Tscii, NeverWritesPastTheRoomAndCutsToAPrefix) {
     for (bool reader : {true, false}) {
         const std::string& in = reader ? tscii : code;
         std::string whole = reader ? read_t(in) : write_t(in);
-        for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-            std::string out(room + 8, '\x5A');
-            MutableByteSpan span(reinterpret_cast<std::uint8_t*>(out.data()), room);
-            std::size_t n = reader ? read_tscii(testing::bytes_of(in), span) : write_tscii(testing::bytes_of(in), span);
-            EXPECT_EQ(n, std::min(room, whole.size()));
-            EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-            EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-        }
+        testing::expect_prefix_in_every_room(reader ? testing::OneCall(read_tscii) : testing::OneCall(write_tscii), in, whole);
     }
 }
 

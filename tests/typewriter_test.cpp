@@ -13,11 +13,7 @@ using testing::hex;
 using testing::to_hex;
 
 std::string typewriter(std::string_view glyphs) {
-    std::string out(reencode_typewriter_max_output(glyphs.size()) + 1, '\0');
-    std::size_t n = reencode_typewriter(testing::bytes_of(glyphs),
-                                        MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(reencode_typewriter, glyphs, reencode_typewriter_max_output(glyphs.size()) + 1);
 }
 
 struct Case {
@@ -63,10 +59,7 @@ TEST(ReencodeTypewriter, WorkedCases) {
 // 0x80 but for twenty-one punctuation bytes, the unused glyph places kept,
 // the shared shapes of nga, nya and na with u, of the pulli and of the tails.
 TEST(ReencodeTypewriter, SingleBytesFollowTheDescriptionOfTheMap) {
-    struct Rule {
-        int from, to, value;  // value -1: the byte itself
-    };
-    const Rule rules[] = {
+    const testing::ByteRule rules[] = {
         {0x00, 0x7F, -1},
         {0x23, 0x26, 0x2E}, {0x2A, 0x2B, 0x2E}, {0x2F, 0x2F, 0x2E}, {0x40, 0x40, 0x2E},
         {0x27, 0x27, 0x7E}, {0x2C, 0x2C, 0x3E}, {0x3B, 0x3B, 0x2C},
@@ -78,28 +71,11 @@ TEST(ReencodeTypewriter, SingleBytesFollowTheDescriptionOfTheMap) {
         {0xC2, 0xC2, 0x45}, {0xC4, 0xC4, 0x45}, {0xC8, 0xC8, 0x45},
         {0xD9, 0xDE, 0x3B}, {0xE2, 0xE2, 0x2B}, {0xEA, 0xEA, 0x7D}, {0xEF, 0xEF, 0x7D},
     };
-    int expected[256];
-    std::fill(std::begin(expected), std::end(expected), -2);  // not described
-    for (const Rule& r : rules) {
-        for (int x = r.from; x <= r.to; ++x) expected[x] = r.value < 0 ? x : r.value;
-    }
-    int changed_below_0x80 = 0;
-    for (int x = 0; x < 256; ++x) {
-        if (expected[x] == -2) continue;
-        SCOPED_TRACE(to_hex(std::string(1, static_cast<char>(x))));
-        EXPECT_EQ(typewriter(std::string(1, static_cast<char>(x))), std::string(1, static_cast<char>(expected[x])));
-        if (x < 0x80 && expected[x] != x) ++changed_below_0x80;
-    }
-    EXPECT_EQ(changed_below_0x80, 21);
+    EXPECT_EQ(testing::expect_single_bytes(typewriter, rules), 21);
 }
 
 TEST(ReencodeTypewriter, NoTextOfTwoBytesExceedsTheBound) {
-    for (int a = 0; a < 256; ++a) {
-        for (int b = 0; b < 256; ++b) {
-            const char text[] = {static_cast<char>(a), static_cast<char>(b)};
-            ASSERT_LE(typewriter(std::string_view(text, 2)).size(), reencode_typewriter_max_output(2)) << a << " " << b;
-        }
-    }
+    testing::expect_two_byte_texts_within(typewriter, reencode_typewriter_max_output(2));
 }
 
 // Glyph text made mostly of bytes with a context rule, so the rules meet the
@@ -118,18 +94,7 @@ TEST(ReencodeTypewriter, AnySplitGivesTheWholeOutput) {
     };
     auto end = [](TypewriterState& s, MutableByteSpan o) { return finish(s, o); };
     std::mt19937 rng(13);
-    for (int round = 0; round < 200; ++round) {
-        std::string text = random_glyphs(rng, rng() % 30);
-        EXPECT_EQ(testing::first_split_difference(TypewriterState{}, text, convert, end), "") << to_hex(text);
-    }
-    // Long texts, many random cuts, the smallest room per call.
-    for (int round = 0; round < 20; ++round) {
-        std::string text = random_glyphs(rng, 2000);
-        std::string whole = typewriter(text);
-        std::string pieces = testing::convert_in_pieces(
-            TypewriterState{}, text, testing::random_cuts(text.size(), rng, 50), convert, end, STEP_ROOM);
-        EXPECT_EQ(to_hex(pieces), to_hex(whole));
-    }
+    testing::expect_short_and_long_splits(TypewriterState{}, convert, end, typewriter, random_glyphs, rng);
 }
 
 // The rules applied one glyph at a time to a growing string, as plainly as
@@ -158,31 +123,13 @@ std::string typewriter_by_the_rules(std::string_view glyphs) {
 
 TEST(ReencodeTypewriter, LongTextsFollowTheRulesGlyphByGlyph) {
     std::mt19937 rng(5);
-    for (int round = 0; round < 40; ++round) {
-        // Rule-rich text, any byte at all, and long runs without a rule.
-        std::string text = random_glyphs(rng, 1 + rng() % 3000);
-        if (round % 3 == 1) {
-            for (char& c : text) c = static_cast<char>(rng());
-        } else if (round % 3 == 2) {
-            for (char& c : text) {
-                if (rng() % 50 != 0) c = static_cast<char>(0xA1 + rng() % 4);
-            }
-        }
-        ASSERT_EQ(to_hex(typewriter(text)), to_hex(typewriter_by_the_rules(text))) << "round " << round;
-    }
+    testing::expect_long_texts_follow_the_rules(typewriter, typewriter_by_the_rules, random_glyphs, rng);
 }
 
 TEST(ReencodeTypewriter, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = hex("CA EA A1 CA EA E9 A5 D5 20 E6 E7 E8 CC EA A1 EA D8 E9");
     std::string whole = typewriter(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = reencode_typewriter(testing::bytes_of(text),
-                                            MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(reencode_typewriter, text, whole);
 }
 
 }  // namespace

@@ -13,11 +13,7 @@ using testing::hex;
 using testing::to_hex;
 
 std::string read(std::string_view text) {
-    std::string out(read_unicode_max_output(text.size()), '\0');
-    std::size_t n = read_unicode(testing::bytes_of(text),
-                                 MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(read_unicode, text, read_unicode_max_output(text.size()));
 }
 
 auto convert = [](UnicodeReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_unicode(s, i, o, l); };
@@ -153,13 +149,7 @@ TEST(ReadUnicode, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = "ஸ்ரீ க்ஷோ Tamil é கௌ \xFF";
     std::string whole = read(text);
     ASSERT_LE(whole.size(), read_unicode_max_output(text.size()));
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = read_unicode(testing::bytes_of(text), MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(read_unicode, text, whole);
 }
 
 TEST(ReadUnicode, WorstCaseOutputFitsTheBound) {

@@ -12,11 +12,7 @@ namespace {
 using testing::to_hex;
 
 std::string write(std::string_view code) {
-    std::string out(write_unicode_max_output(code.size()), '\0');
-    std::size_t n = write_unicode(testing::bytes_of(code),
-                                  MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
+    return testing::one_call(write_unicode, code, write_unicode_max_output(code.size()));
 }
 
 auto convert = [](UnicodeWriterState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_unicode(s, i, o, l); };
@@ -132,13 +128,7 @@ TEST(WriteUnicode, AnySplitGivesTheWholeOutput) {
 TEST(WriteUnicode, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = "\xAF\xAFXwA\x80\xB4\xC3\xC0\xF0\x9F\x98\x80\xB3" "An";
     std::string whole = write(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = write_unicode(testing::bytes_of(text), MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(write_unicode, text, whole);
 }
 
 }  // namespace

@@ -13,25 +13,12 @@ namespace {
 
 using testing::to_hex;
 
-// The text is copied into a buffer of its exact size, so that a sanitizer
-// catches any look at a byte past its end.
-template <class Read>
-std::string read_with(Read reader, std::string_view text) {
-    auto exact = std::make_unique<std::uint8_t[]>(text.size());
-    std::copy(text.begin(), text.end(), exact.get());
-    std::string out(read_university_max_output(text.size()), '\0');
-    std::size_t n = reader(ByteSpan(exact.get(), text.size()),
-                           MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
-    out.resize(n);
-    return out;
-}
-
 std::string read(std::string_view text) {
-    return read_with([](ByteSpan i, MutableByteSpan o) { return read_university(i, o); }, text);
+    return testing::one_call(read_university, text, read_university_max_output(text.size()));
 }
 
 std::string read_nelvi(std::string_view text) {
-    return read_with([](ByteSpan i, MutableByteSpan o) { return read_romanized(i, o); }, text);
+    return testing::one_call(read_romanized, text, read_university_max_output(text.size()));
 }
 
 struct Case {
@@ -120,14 +107,7 @@ TEST(ReadUniversity, AnySplitGivesTheWholeOutput) {
 TEST(ReadUniversity, NeverWritesPastTheRoomAndCutsToAPrefix) {
     std::string text = "vaNakkam N2aan \\roman x\\tamil Aham kiraan rkkpa \xB5q ";
     std::string whole = read(text);
-    for (std::size_t room = 0; room <= whole.size() + 2; ++room) {
-        std::string out(room + 8, '\x5A');
-        std::size_t n = read_university(testing::bytes_of(text),
-                                        MutableByteSpan(reinterpret_cast<std::uint8_t*>(out.data()), room));
-        EXPECT_EQ(n, std::min(room, whole.size()));
-        EXPECT_EQ(out.substr(0, n), whole.substr(0, n));
-        EXPECT_EQ(out.substr(room), std::string(8, '\x5A')) << "wrote past the room " << room;
-    }
+    testing::expect_prefix_in_every_room(read_university, text, whole);
 }
 
 }  // namespace
