@@ -1,6 +1,8 @@
 #include "app/entry.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "app/batch.h"
@@ -29,6 +31,16 @@ int print_options_help() {
     return 0;
 }
 
+// Text that never reached standard output must not pass for success; a
+// reader that went away wanted nothing more, as for converted text.
+int close_standard_output(int code) {
+    if (std::fflush(stdout) != 0 && errno != EPIPE && code == 0) {
+        print_error(std::string("cannot write standard output: ") + std::strerror(errno));
+        return 1;
+    }
+    return code;
+}
+
 }  // namespace
 
 EntryMode entry_mode(const std::vector<std::string>& args) {
@@ -47,13 +59,13 @@ int run_options_command_line(const std::vector<std::string>& args) {
     }
     switch (options->action) {
         case Options::Action::Help:
-            return print_options_help();
+            return close_standard_output(print_options_help());
         case Options::Action::Version:
             std::puts("kaviron " KAVIRON_VERSION);
-            return 0;
+            return close_standard_output(0);
         case Options::Action::ListFormats:
             for (const FormatName& f : format_names()) std::printf("%-12s %d  %s\n", f.name, f.code, f.description);
-            return 0;
+            return close_standard_output(0);
         case Options::Action::Convert:
             break;
     }

@@ -1,5 +1,6 @@
 #include "core/output_file.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -38,8 +39,12 @@ std::filesystem::path temp_name_beside(const std::filesystem::path& target) {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    std::filesystem::path dir = target.parent_path();
-    return dir / ("." + target.filename().string() + suffix);
+    // The temporary name must fit wherever the target's name fits: shorten
+    // the copy of the target's name in it, never the part that makes it unique.
+    constexpr std::size_t NAME_LIMIT = 255;
+    std::string base = target.filename().string();
+    base.resize(std::min(base.size(), NAME_LIMIT - 1 - std::strlen(suffix)));
+    return target.parent_path() / ("." + base + suffix);
 }
 
 }  // namespace
@@ -49,9 +54,15 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
     std::error_code ec;
     fs::file_status st = fs::status(name, ec);
     bool replace = !fs::exists(st) || fs::is_regular_file(st);
+    // Through a symbolic link the linked file gets the text; the link stays.
+    target_ = name;
+    if (fs::exists(st) && fs::is_symlink(fs::symlink_status(name, ec))) {
+        fs::path linked = fs::canonical(name, ec);
+        if (!ec) target_ = linked;
+    }
     if (replace) {
         for (int tries = 0; tries < 16 && file_ == nullptr; ++tries) {
-            temp_ = temp_name_beside(fs::path(name));
+            temp_ = temp_name_beside(target_);
             errno = 0;
             file_ = std::fopen(temp_.c_str(), "wbx");  // never reuse someone else's file
             if (file_ == nullptr && errno != EEXIST) break;
@@ -107,7 +118,7 @@ void OutputFile::commit() {
     if (!flushed || !closed) fail("cannot write output file", error != 0 ? error : EIO);
     if (!temp_.empty()) {
         std::error_code ec;
-        std::filesystem::rename(temp_, name_, ec);
+        std::filesystem::rename(temp_, target_, ec);
         if (ec) fail("cannot replace output file", ec.value());
         temp_.clear();
     }

@@ -32,7 +32,8 @@ private:
     [[noreturn]] void fail(const char* what, int error);
 
     std::string name_;
-    std::filesystem::path temp_;  // empty when writing in place
+    std::filesystem::path target_;  // what the temporary file replaces: name_, or the file its link names
+    std::filesystem::path temp_;    // empty when writing in place
     std::FILE* file_ = nullptr;
     int slot_ = -1;
 };

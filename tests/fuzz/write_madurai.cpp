@@ -1,0 +1,10 @@
+// write_madurai on any bytes: the whole converter contract.
+#include "fuzz_checks.h"
+#include "writers/madurai.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kaviron;
+    static const auto converter = KAVIRON_FUZZ_CONVERTER(write_madurai, MaduraiState);
+    fuzzing::check_converter(converter, ByteSpan(data, size));
+    return 0;
+}

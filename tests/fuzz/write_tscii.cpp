@@ -1,0 +1,10 @@
+// write_tscii on any bytes: the whole converter contract.
+#include "fuzz_checks.h"
+#include "writers/tscii.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kaviron;
+    static const auto converter = KAVIRON_FUZZ_CONVERTER(write_tscii, TsciiWriterState);
+    fuzzing::check_converter(converter, ByteSpan(data, size));
+    return 0;
+}
