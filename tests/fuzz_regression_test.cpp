@@ -21,8 +21,9 @@ std::string letters_through_unicode(const std::string& letters) {
     return back;
 }
 
-// Clean letter code that does not come back from UTF-8 as it went in.
-TEST(FuzzRegression, DISABLED_CleanLetterCodeSurvivesUnicode) {
+// Clean letter code must come back from UTF-8 as it went in; sha, pulli, ra,
+// ii is the second spelling of sri, so it is not clean.
+TEST(FuzzRegression, CleanLetterCodeSurvivesUnicode) {
     struct Row {
         const char* name;
         std::string letters;
@@ -39,7 +40,7 @@ TEST(FuzzRegression, DISABLED_CleanLetterCodeSurvivesUnicode) {
 // Under the sanitize preset: the fast path took back a code by index
 // arithmetic past zero (size_t k -= 1, then p[k]), which UBSan reports as
 // pointer overflow.
-TEST(FuzzRegression, DISABLED_FontReaderTakeBackAtTheStartOfAPiece) {
+TEST(FuzzRegression, FontReaderTakeBackAtTheStartOfAPiece) {
     for (FormatCode format : {FMT_MYLAI, FMT_GLYPH, FMT_TYPEWRITER, FMT_CDAC}) {
         SCOPED_TRACE(format);
         std::string in = "T_";

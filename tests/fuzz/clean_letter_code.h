@@ -13,7 +13,7 @@ namespace kaviron::fuzzing {
 // with the pulli, an independent vowel starting a word, or a blank.  Left
 // out are the spellings a reader cannot tell apart from another: lla after
 // a sign ending in e or o is read as the au length mark, and in Unicode
-// ka, pulli, ssa is ksha and sa, pulli, ra, ii the sri ligature.
+// ka, pulli, ssa is ksha, and sa or sha, pulli, ra, ii the sri ligature.
 enum class Reader { Glyph, Unicode };
 
 inline std::string clean_letter_code(ByteSpan data, Reader reader = Reader::Glyph) {
@@ -26,7 +26,7 @@ inline std::string clean_letter_code(ByteSpan data, Reader reader = Reader::Glyp
         switch (data[i] % 4) {
             case 0:
                 if (consonant == 'P' && vowel == 'n' && (after("t") || after("w"))) break;
-                if (reader == Reader::Unicode && ((consonant == 'T' && after("Az")) || (consonant == 'L' && vowel == 'q' && after("Uz")))) break;
+                if (reader == Reader::Unicode && ((consonant == 'T' && after("Az")) || (consonant == 'L' && vowel == 'q' && (after("Uz") || after("Sz"))))) break;
                 text += {consonant, vowel};
                 break;
             case 1:
