@@ -7,6 +7,7 @@
 
 #include "core/format_table.h"
 #include "core/stream.h"
+#include "chain_testing.h"
 #include "converter_testing.h"
 #include "program_runner.h"
 
@@ -24,13 +25,7 @@ const char* const UNICODE_SAMPLE =
     "Win 3.1 users: நூல் முழு ரூபாய் ஞானம்\n";
 
 std::string convert_in_process(FormatCode from, FormatCode to, const std::string& text) {
-    std::string out;
-    std::optional<Stages> stages = conversion_stages(from, to, STYLE_MODERN);
-    if (!stages) return "<no chain>";
-    Chain chain(std::move(*stages), [&](ByteSpan b) { out.append(reinterpret_cast<const char*>(b.data()), b.size()); });
-    chain.push(testing::bytes_of(text));
-    chain.finish();
-    return out;
+    return testing::convert_through(from, to, STYLE_MODERN, text);
 }
 
 class AllChainsTest : public testing::ProgramFolderTest {

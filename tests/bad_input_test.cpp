@@ -25,6 +25,7 @@
 #include "core/format_table.h"
 #include "core/output_file.h"
 #include "core/stream.h"
+#include "chain_testing.h"
 #include "converter_testing.h"
 #include "program_runner.h"
 
@@ -165,13 +166,7 @@ std::optional<Pair> usual_pair() {
 
 // What the library gives for a whole text, for comparison with the program.
 std::string library_conversion(FormatCode from, FormatCode to, std::string_view text) {
-    std::string out;
-    std::optional<Stages> stages = conversion_stages(from, to, STYLE_MODERN);
-    if (!stages) return "<no conversion>";
-    Chain chain(std::move(*stages), [&](ByteSpan b) { out.append(reinterpret_cast<const char*>(b.data()), b.size()); });
-    chain.push(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    chain.finish();
-    return out;
+    return testing::convert_through(from, to, STYLE_MODERN, text);
 }
 
 // Text the usual conversion reads as Tamil with some plain bytes in it.

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 
+#include "chain_testing.h"
 #include "converter_testing.h"
 #include "core/format_table.h"
 #include "core/stream.h"
@@ -112,20 +113,10 @@ const Exception EXCEPTIONS[] = {
 };
 
 std::string convert(FormatCode from, FormatCode to, StyleOption style, const std::string& text) {
-    std::string out;
-    Chain chain(std::move(*conversion_stages(from, to, style)),
-                [&](ByteSpan b) { out.append(reinterpret_cast<const char*>(b.data()), b.size()); }, 0);
-    chain.push(testing::bytes_of(text));
-    chain.finish();
-    return out;
+    return testing::convert_through(from, to, style, text, 0);
 }
 
-std::vector<std::string> corpus_lines() {
-    std::ifstream file(KAVIRON_CORPUS, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
-    return lines;
-}
+using testing::corpus_lines;
 
 TEST(CorpusRoundTrip, EveryTargetGivesTheLineBackButForTheListedExceptions) {
     std::vector<std::string> lines = corpus_lines();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 
+#include "chain_testing.h"
 #include "converter_testing.h"
 #include "core/letter_code.h"
 #include "core/stream.h"
@@ -149,12 +150,7 @@ TEST(ReadTscii, Bytes) {
     }
 }
 
-std::vector<std::string> corpus_lines() {
-    std::ifstream file(KAVIRON_CORPUS, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
-    return lines;
-}
+using testing::corpus_lines;
 
 // Where glibc's encoder leaves TSCII's visual order, our bytes rewritten
 // to glibc's:

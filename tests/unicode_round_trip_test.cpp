@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "chain_testing.h"
 #include "converter_testing.h"
 #include "core/letter_code.h"
 #include "readers/unicode.h"
@@ -27,12 +28,7 @@ std::string write(std::string_view code) {
     return out;
 }
 
-std::vector<std::string> corpus_lines() {
-    std::ifstream file(KAVIRON_CORPUS, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
-    return lines;
-}
+using testing::corpus_lines;
 
 TEST(UnicodeRoundTrip, CorpusLinesComeBackUnchanged) {
     std::vector<std::string> lines = corpus_lines();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 
+#include "chain_testing.h"
 #include "converter_testing.h"
 #include "core/formats.h"
 #include "readers/font_encoding.h"
@@ -119,9 +120,7 @@ TEST(UnicodeThroughTargets, EightBitTargetsGetAQuestionMarkPerForeignCharacter) 
 // unchanged, but for characters the target cannot hold, which come back as
 // "?": in this corpus a vowel sign that follows no consonant.
 TEST(UnicodeThroughTargets, CorpusComesBackButForWhatTheTargetLacks) {
-    std::ifstream file(KAVIRON_CORPUS, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    std::vector<std::string> lines = testing::corpus_lines();
     ASSERT_GT(lines.size(), 7000u);
     for (const Target& t : targets()) {
         std::string name = t.name;
