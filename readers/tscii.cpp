@@ -20,7 +20,10 @@
 // (8A A4) make su, suu, hu and huu.
 #include "readers/tscii.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
 #include "core/utf8.h"
@@ -66,35 +69,149 @@ inline constexpr TsciiByte TSCII_BYTES[] = {
 };
 static_assert(std::size(TSCII_BYTES) == 128);
 
-// Every byte's step when no rule applies to it.
-consteval std::array<SimpleStep, 256> make_simple_steps() {
-    std::array<SimpleStep, 256> t{};
-    using N = SimpleStep;
-    for (int b = 0; b < 0x80; ++b) {
-        auto c = static_cast<LetterCode>(b);
-        bool latin = is_letter(c) || c == BACKSLASH || c == UNDERSCORE || c == '@';
-        t[b] = {static_cast<std::uint8_t>(latin ? N::IN_ROMAN : 0), c, 0, 0, 1, LetterBuilder::NONE};
-    }
-    for (int b = 0x80; b < 0x100; ++b) {
-        const TsciiByte& x = TSCII_BYTES[b - 0x80];
-        // Only ssa and ra can fold with a consonant-pulli before them (ksha, sri).
-        bool folds = x.code == 'T' || x.code == 'L';
-        std::uint8_t pair_need = folds ? N::IN_TAMIL | N::NOT_AFTER_PULLI : N::IN_TAMIL;
-        if (x.kind == CONSONANT) t[b] = {pair_need, x.code, 'n', 0, 2, LetterBuilder::CONSONANT};
-        if (x.kind == SYLLABLE && b != 0x8A && b != 0x8B) {
-            t[b] = {pair_need, x.code, x.vowel, 0, 2,
-                    static_cast<std::uint8_t>(x.vowel == PULLI ? LetterBuilder::PULLI_WRITTEN : LetterBuilder::NONE)};
-        }
-        if (x.kind == SIGN) t[b] = {N::AFTER_CONSONANT, x.vowel, 0, 1, 1, LetterBuilder::NONE};
-        if (x.kind == LETTER && x.code != 'w') t[b] = {N::IN_TAMIL, x.code, 0, 0, 1, LetterBuilder::NONE};
-        if (x.kind == PREBASE) t[b].before = x.vowel;
-        if (b == 0xA1) t[b].after_e = 'w', t[b].after_ee = 'x';
-        if (x.kind == LENGTH_MARK) t[b].after_e = t[b].after_ee = 'y';
+// The fast loop below reads Tamil-mode text through FAST_STEPS, one entry
+// a byte that does not depend on what came before; what came before only
+// decides whether the entry may be used (`need` against what the state
+// provides) or the byte needs the full step, and which code a sign that
+// completes a vowel writes (JOINED).  The state is LetterBuilder's Open,
+// with the consonant of a pulli split into the two that fold with what
+// follows (ka + ssa is ksha, sa + ra + ii is sri), and flags for a sign
+// drawn before its consonant, waiting for it, and for the pulli forms of sa
+// and ha, which the u and uu signs replace.  The loop has no branch on the
+// state: a consonant takes the waiting sign, or its inherent a, through masks.
+enum FastState : std::uint8_t {
+    PULLI_OTHER = LetterBuilder::PULLI_WRITTEN,
+    PULLI_KA = std::uint8_t{LetterBuilder::PULLI_WRITTEN} + 1,
+    PULLI_SA,  // sa or sha
+    OPEN_BITS = 15,
+    WAITING = 16,  // a sign drawn before its consonant waits for it
+    GRANTHA = 32,  // the pulli forms of sa and ha: the u and uu signs replace the pulli
+};
+inline constexpr std::size_t FAST_STATES = 64;
+
+// What a state provides, and what a step needs of it.
+enum Provides : std::uint8_t {
+    TAKES_SIGN = 1,   // the i and ii signs: a consonant with its inherent a
+    SSA_SAFE = 2,     // no ka-pulli that ssa would fold with
+    RA_SAFE = 4,      // no sa-pulli that ra would fold with
+    NO_PREBASE = 8,   // no sign waiting for its consonant
+    TAKES_AA = 16,    // a consonant with a, e (o) or ee (oo)
+    TAKES_MARK = 32,  // the length mark: a consonant with e or ee, or the vowel o (au)
+    TAKES_U = 64,     // the u and uu signs: a consonant with a, or sa or ha with pulli
+    SLOW = 128,       // never provided: the byte always takes the full step
+};
+
+consteval std::array<std::uint8_t, FAST_STATES> make_provides() {
+    std::array<std::uint8_t, FAST_STATES> t{};
+    for (std::size_t state = 0; state < FAST_STATES; ++state) {
+        const std::uint8_t open = state & OPEN_BITS;
+        std::uint8_t p = SSA_SAFE | RA_SAFE;
+        if (open == LetterBuilder::CONSONANT) p |= TAKES_SIGN | TAKES_AA | TAKES_U;
+        if (open == LetterBuilder::E_SIGN || open == LetterBuilder::EE_SIGN) p |= TAKES_AA | TAKES_MARK;
+        if (open == LetterBuilder::INDEPENDENT_O) p |= TAKES_MARK;
+        if (open == PULLI_KA) p &= ~SSA_SAFE;
+        if (open == PULLI_SA) p &= ~RA_SAFE;
+        if (state & GRANTHA) p |= TAKES_U;
+        if (!(state & WAITING)) p |= NO_PREBASE;
+        t[state] = p;
     }
     return t;
 }
 
-inline constexpr std::array<SimpleStep, 256> SIMPLE_STEPS = make_simple_steps();
+inline constexpr std::array<std::uint8_t, FAST_STATES> PROVIDES = make_provides();
+
+// Two codes as one 16-bit word, the first at the lower address.
+constexpr std::uint16_t code_pair(LetterCode first, LetterCode second) {
+    return std::endian::native == std::endian::little ? static_cast<std::uint16_t>(first | second << 8)
+                                                      : static_cast<std::uint16_t>(first << 8 | second);
+}
+
+// The code that the aa sign (row 1) and the length mark (row 2) write over
+// the last one, by state, as code_pair(code, 0): aa completes a, e and ee to aa, o and oo; the mark
+// completes e, ee and the vowel o to au.
+inline constexpr std::size_t AA_JOIN = 1, MARK_JOIN = 2;
+consteval std::array<std::uint16_t, 3 * FAST_STATES> make_joined() {
+    std::array<std::uint16_t, 3 * FAST_STATES> t{};
+    for (std::size_t state = 0; state < FAST_STATES; ++state) {
+        const std::uint8_t open = state & OPEN_BITS;
+        if (open == LetterBuilder::CONSONANT) t[AA_JOIN * FAST_STATES + state] = code_pair('o', 0);
+        if (open == LetterBuilder::E_SIGN) t[AA_JOIN * FAST_STATES + state] = code_pair('w', 0);
+        if (open == LetterBuilder::EE_SIGN) t[AA_JOIN * FAST_STATES + state] = code_pair('x', 0);
+        if (open == LetterBuilder::E_SIGN || open == LetterBuilder::EE_SIGN || open == LetterBuilder::INDEPENDENT_O)
+            t[MARK_JOIN * FAST_STATES + state] = code_pair('y', 0);
+    }
+    return t;
+}
+
+inline constexpr std::array<std::uint16_t, 3 * FAST_STATES> JOINED = make_joined();
+
+struct alignas(16) FastStep {
+    std::uint16_t codes = 0;           // code_pair(first, second), written at the end, the first over the last code if `back`
+    std::uint16_t takes = 0;           // code_pair(0, 0xFF) for a consonant: its second code is then_code of the byte before
+    std::uint16_t then_code = code_pair(0, 'n');  // code_pair(0, the waiting sign's vowel), or the inherent a
+    std::uint16_t join = 0;            // AA_JOIN or MARK_JOIN times FAST_STATES: the row of JOINED for the first code
+    std::uint8_t back = 0;
+    std::uint8_t count = 0;            // codes written
+    std::uint8_t need = SLOW;
+    std::uint8_t keep = 0;             // the state after the step: (state & keep) | set | (then_state & takes_state)
+    std::uint8_t set = LetterBuilder::NONE;
+    std::uint8_t takes_state = 0;      // 0xFF for a consonant
+    std::uint8_t then_state = LetterBuilder::CONSONANT;
+};
+
+constexpr std::uint8_t open_after_vowel(LetterCode v) {
+    return v == 't' ? LetterBuilder::E_SIGN : v == 'u' ? LetterBuilder::EE_SIGN : LetterBuilder::NONE;
+}
+
+constexpr std::uint8_t fold_need(LetterCode c) { return c == 'T' ? SSA_SAFE : c == 'L' ? RA_SAFE : 0; }
+
+// Latin letters, foreign characters and signs that nothing takes take the full step.
+consteval std::array<FastStep, 256> make_fast_steps() {
+    std::array<FastStep, 256> t{};
+    auto put = [](LetterCode first, LetterCode second, std::uint8_t count, std::uint8_t need, std::uint8_t state) {
+        FastStep f;
+        f.codes = code_pair(first, second), f.count = count, f.need = need, f.set = state;
+        return f;
+    };
+    for (int b = 0; b < 0x80; ++b) {
+        auto c = static_cast<LetterCode>(b);
+        bool latin = is_letter(c) || c == BACKSLASH || c == UNDERSCORE || c == '@';
+        if (!latin) t[b] = put(c, 0, 1, NO_PREBASE, LetterBuilder::NONE);
+    }
+    for (int b = 0x80; b < 0x100; ++b) {
+        const TsciiByte& x = TSCII_BYTES[b - 0x80];
+        if (x.kind == CONSONANT) {
+            // The only step that a waiting sign does not stop: it takes that sign.
+            t[b] = put(x.code, 0, 2, fold_need(x.code), 0);
+            t[b].takes = code_pair(0, 0xFF);
+            t[b].takes_state = 0xFF;
+        } else if (x.kind == SYLLABLE) {
+            std::uint8_t state = open_after_vowel(x.vowel);
+            if (x.vowel == PULLI) state = x.code == 'A' ? PULLI_KA : x.code == 'U' || x.code == 'S' ? PULLI_SA : PULLI_OTHER;
+            if (b == 0x8A || b == 0x8B) state |= GRANTHA;
+            t[b] = put(x.code, x.vowel, 2, NO_PREBASE | fold_need(x.code), state);
+        } else if (x.kind == SIGN) {
+            const bool aa = x.vowel == 'o', u = x.vowel == 'r' || x.vowel == 's';
+            t[b] = put(aa ? 0 : x.vowel, 0, 1, NO_PREBASE | (aa ? TAKES_AA : u ? TAKES_U : TAKES_SIGN), LetterBuilder::NONE);
+            t[b].back = 1;
+            if (aa) t[b].join = AA_JOIN * FAST_STATES;
+        } else if (x.kind == LENGTH_MARK) {
+            t[b] = put(0, 0, 1, NO_PREBASE | TAKES_MARK, LetterBuilder::NONE);
+            t[b].back = 1;
+            t[b].join = MARK_JOIN * FAST_STATES;
+        } else if (x.kind == PREBASE) {
+            t[b] = put(0, 0, 0, NO_PREBASE, WAITING);
+            t[b].keep = OPEN_BITS;
+            t[b].then_code = code_pair(0, x.vowel);
+            t[b].then_state = open_after_vowel(x.vowel);
+        } else if (x.kind == LETTER) {
+            t[b] = put(x.code, 0, 1, NO_PREBASE, x.code == 'w' ? LetterBuilder::INDEPENDENT_O : LetterBuilder::NONE);
+        }
+    }
+    return t;
+}
+
+inline constexpr std::array<FastStep, 256> FAST_STEPS = make_fast_steps();
 
 // The vowel signs, for a sign that nothing can take: 'o' .. 'v'.
 inline constexpr char16_t SIGN_CHARS[] = {0x0BBE, 0x0BBF, 0x0BC0, 0x0BC1, 0x0BC2, 0x0BC6, 0x0BC7, 0x0BC8};
@@ -117,50 +234,37 @@ inline void let_go(TsciiReaderState& s, LetterBuilder& b) noexcept {
     s.prebase = 0;
 }
 
-}  // namespace
-
-Progress read_tscii(TsciiReaderState& s, ByteSpan in, MutableByteSpan out, bool) noexcept {
-    LetterBuilder b(s.build, out);
-    const std::uint8_t* p = in.data();
-    const std::size_t n = in.size();
-    LetterCode prebase = s.prebase;
-    bool grantha_pulli = s.grantha_pulli;
-    auto let_go_prebase = [&] {
-        if (prebase != 0 && !b.sign(prebase)) put_foreign(b, SIGN_CHARS[prebase - 'o']);
-        prebase = 0;
-    };
-    std::size_t i = 0;
-    for (; i < n && b.room() >= STEP; ++i) {
-        if (prebase == 0 && !grantha_pulli) {
-            i += b.run_simple(p + i, n - i, SIMPLE_STEPS.data());
-            if (i == n || b.room() < STEP) break;
-        }
-        const std::uint8_t c = p[i];
-        const bool after_grantha_pulli = grantha_pulli;
-        grantha_pulli = false;
-        if (c < 0x80) {
-            let_go_prebase();
-            b.ascii(c);
-            continue;
-        }
-        const TsciiByte& t = TSCII_BYTES[c - 0x80];
-        if (t.kind == CONSONANT) {
-            b.consonant(t.code);
-            if (prebase != 0) b.sign(prebase);
-            prebase = 0;
-            continue;
-        }
-        let_go_prebase();
+// One byte through the full rules, with LetterBuilder over the end of the
+// output from `w` on (the codes before it stay changeable).
+void full_step(TsciiReaderState& s, std::uint8_t c, std::uint8_t* start, std::uint8_t*& w, std::uint8_t* end) noexcept {
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(w - start), s.build.held.bytes.size());
+    std::memcpy(s.build.held.bytes.data(), w - kept, kept);
+    s.build.held.size = static_cast<std::uint8_t>(kept);
+    std::uint8_t* const from = w - kept;
+    LetterBuilder b(s.build, MutableByteSpan(from, end));
+    const bool after_grantha_pulli = s.grantha_pulli;
+    s.grantha_pulli = false;
+    if (c < 0x80) {
+        let_go(s, b);
+        b.ascii(c);
+    } else if (const TsciiByte& t = TSCII_BYTES[c - 0x80]; t.kind == CONSONANT) {
+        b.consonant(t.code);
+        if (s.prebase != 0) b.sign(s.prebase);
+        s.prebase = 0;
+    } else {
+        let_go(s, b);
         if (t.kind == SYLLABLE) {
             b.consonant(t.code);
             if (t.vowel == PULLI) b.pulli();
             else b.sign(t.vowel);
-            grantha_pulli = c == 0x8A || c == 0x8B;
+            s.grantha_pulli = c == 0x8A || c == 0x8B;
         } else if (t.kind == SIGN) {
-            if ((t.vowel == 'r' || t.vowel == 's') && after_grantha_pulli && b.pulli_to_sign(t.vowel)) continue;
-            if (!b.sign(t.vowel)) put_foreign(b, SIGN_CHARS[t.vowel - 'o']);
+            if (!((t.vowel == 'r' || t.vowel == 's') && after_grantha_pulli && b.pulli_to_sign(t.vowel)) &&
+                !b.sign(t.vowel)) {
+                put_foreign(b, SIGN_CHARS[t.vowel - 'o']);
+            }
         } else if (t.kind == PREBASE) {
-            prebase = t.vowel;
+            s.prebase = t.vowel;
         } else if (t.kind == LETTER) {
             b.letter(t.code);
         } else if (t.kind == LENGTH_MARK) {
@@ -169,9 +273,79 @@ Progress read_tscii(TsciiReaderState& s, ByteSpan in, MutableByteSpan out, bool)
             put_foreign(b, t.foreign);
         }
     }
-    s.prebase = prebase;
-    s.grantha_pulli = grantha_pulli;
-    return {i, b.hold()};
+    const std::size_t settled = b.hold();
+    w = from + settled + s.build.held.size;
+}
+
+// Tamil-mode text through FAST_STEPS, up to `stop` or the first byte that
+// needs the full step; returns where it stopped.
+std::size_t run_fast(TsciiReaderState& s, const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
+    std::uint8_t state = s.build.open;
+    if (state == PULLI_OTHER) {
+        const LetterCode c = s.build.consonant;
+        state = c == 'A' ? PULLI_KA : c == 'U' || c == 'S' ? PULLI_SA : PULLI_OTHER;
+    }
+    std::uint16_t then_code = code_pair(0, 'n');
+    std::uint8_t then_state = LetterBuilder::CONSONANT;
+    if (s.grantha_pulli) state |= GRANTHA;
+    if (s.prebase != 0) {
+        state |= WAITING;
+        then_code = code_pair(0, s.prebase);
+        then_state = open_after_vowel(s.prebase);
+    }
+    std::uint8_t* o = w;
+    for (; i < stop; ++i) {
+        const FastStep& e = FAST_STEPS[p[i]];
+        if (e.need & ~PROVIDES[state]) break;
+        o -= e.back;
+        const auto codes = static_cast<std::uint16_t>(e.codes | JOINED[e.join + state] | (then_code & e.takes));
+        std::memcpy(o, &codes, sizeof codes);
+        o += e.count;
+        state = static_cast<std::uint8_t>((state & e.keep) | e.set | (then_state & e.takes_state));
+        then_code = e.then_code;
+        then_state = e.then_state;
+    }
+    // Back to LetterBuilder's terms; a pulli's consonant is the code before it.
+    std::uint8_t open = state & OPEN_BITS;
+    if (open >= PULLI_OTHER) {
+        if (o != w) s.build.consonant = o[-2];
+        open = LetterBuilder::PULLI_WRITTEN;
+    }
+    s.build.open = open;
+    s.prebase = state & WAITING ? static_cast<LetterCode>(std::endian::native == std::endian::little ? then_code >> 8 : then_code) : 0;
+    s.grantha_pulli = state & GRANTHA;
+    w = o;
+    return i;
+}
+
+}  // namespace
+
+Progress read_tscii(TsciiReaderState& s, ByteSpan in, MutableByteSpan out, bool) noexcept {
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
+    std::uint8_t* const start = out.data();
+    std::uint8_t* const end = start + out.size();
+    std::memcpy(start, s.build.held.bytes.data(), s.build.held.size);
+    std::uint8_t* w = start + s.build.held.size;
+    auto room = [&] { return static_cast<std::size_t>(end - w); };
+    std::size_t i = 0;
+    while (i < n && room() >= STEP) {
+        // A fast step writes two codes at most.
+        const std::size_t stop = i + std::min(n - i, (room() - STEP) / 2);
+        if (!s.build.roman) {
+            i = run_fast(s, p, i, stop, w);
+        } else if (s.build.roman && s.prebase == 0 && i < stop && p[i] < 0x80) {
+            // ASCII inside a roman passage stands for itself.
+            while (i < stop && p[i] < 0x80) *w++ = p[i++];
+            s.build.open = LetterBuilder::NONE;
+        }
+        if (i == n || room() < STEP) break;
+        full_step(s, p[i++], start, w, end);
+    }
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(w - start), s.build.held.bytes.size());
+    std::memcpy(s.build.held.bytes.data(), w - kept, kept);
+    s.build.held.size = static_cast<std::uint8_t>(kept);
+    return {i, static_cast<std::size_t>(w - start) - kept};
 }
 
 std::size_t finish(TsciiReaderState& s, MutableByteSpan out) noexcept {

@@ -1,0 +1,105 @@
+// The converters whose inner loops were rewritten for speed, held to every
+// byte of the code they replaced (kept under tests/reference/): on the
+// corpus in the converter's own format, on that text with random bytes
+// mixed in, on runs of the bytes that take part in the rules, and on bytes
+// of any value; whole, and cut into random pieces with the least room per
+// call.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chain_testing.h"
+#include "converter_testing.h"
+#include "readers/tscii.h"
+#include "reference/tscii_reader_before.h"
+
+namespace kaviron {
+namespace {
+
+using testing::to_hex;
+
+// The corpus lines, each converted to the format under test.
+template <class ToFormat>
+std::vector<std::string> corpus_in(ToFormat to_format) {
+    std::vector<std::string> lines;
+    for (const std::string& line : testing::corpus_lines()) lines.push_back(to_format(line + "\n"));
+    return lines;
+}
+
+// Texts that lean on real text in the format, and on `rule_bytes`.
+class TextMaker {
+public:
+    TextMaker(std::vector<std::string> lines, std::vector<std::uint8_t> rule_bytes)
+        : lines_(std::move(lines)), rule_bytes_(std::move(rule_bytes)) {}
+
+    std::string operator()(std::mt19937& rng, std::size_t size) const {
+        std::string t;
+        const unsigned kind = rng() % 4;
+        while (t.size() < size) {
+            if (kind == 0) {
+                t += lines_[rng() % lines_.size()];  // real text only
+            } else if (kind == 1) {
+                t += lines_[rng() % lines_.size()];  // real text, a few bytes changed
+                for (int k = 0; k < 3; ++k) t[rng() % t.size()] = static_cast<char>(pick(rng));
+            } else if (kind == 2) {
+                t += static_cast<char>(pick(rng));  // the bytes of the rules
+            } else {
+                t += static_cast<char>(rng());  // anything at all
+            }
+        }
+        t.resize(size);
+        return t;
+    }
+
+private:
+    std::uint8_t pick(std::mt19937& rng) const { return rule_bytes_[rng() % rule_bytes_.size()]; }
+    std::vector<std::string> lines_;
+    std::vector<std::uint8_t> rule_bytes_;
+};
+
+// The new converter against the old one: the whole corpus at once, then many
+// texts whole and in pieces.
+template <class State, class New, class NewFinish, class Old, class OldFinish>
+void expect_same_as_before(State fresh, New now, NewFinish now_finish, Old before, OldFinish before_finish,
+                           const TextMaker& make_text) {
+    std::mt19937 rng(20261212);
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t size = round < 300 ? rng() % 40 : rng() % 3000;
+        const std::string text = make_text(rng, size);
+        const std::string old_whole = testing::convert_in_pieces(fresh, text, {}, before, before_finish, 1 << 16);
+        ASSERT_EQ(to_hex(testing::convert_in_pieces(fresh, text, {}, now, now_finish, 1 << 16)), to_hex(old_whole))
+            << "round " << round << ": " << to_hex(text);
+        const auto cuts = testing::random_cuts(text.size(), rng, 1 + rng() % 30);
+        ASSERT_EQ(to_hex(testing::convert_in_pieces(fresh, text, cuts, now, now_finish, STEP_ROOM + rng() % 64)),
+                  to_hex(old_whole))
+            << "round " << round << ": " << to_hex(text);
+    }
+}
+
+TEST(FastLoops, ReadTsciiAsBefore) {
+    const auto lines = corpus_in([](const std::string& line) {
+        return testing::convert_through(FMT_UNICODE, FMT_TSCII, STYLE_MODERN, line);
+    });
+    ASSERT_GT(lines.size(), 1000u);
+    std::string all;
+    for (const std::string& line : lines) all += line;
+    auto now = [](TsciiReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_tscii(s, i, o, l); };
+    auto now_finish = [](TsciiReaderState& s, MutableByteSpan o) { return finish(s, o); };
+    auto before = [](TsciiReaderState& s, ByteSpan i, MutableByteSpan o, bool l) {
+        return reference::read_tscii_before(s, i, o, l);
+    };
+    auto before_finish = [](TsciiReaderState& s, MutableByteSpan o) { return reference::finish_tscii_before(s, o); };
+    EXPECT_EQ(testing::one_call(read_tscii, all, read_tscii_max_output(all.size())),
+              testing::one_call(reference::read_tscii_before, all, read_tscii_max_output(all.size())));
+    // Prebase signs before and after consonants, the o/oo/au parts, ksha and
+    // sri from their parts, the Grantha u and uu, Latin, foreign and blanks.
+    const TextMaker make_text(lines, {0xA6, 0xA7, 0xA8, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xAA, 0x82, 0x83, 0x84, 0x85,
+                                      0x87, 0x89, 0x8A, 0x8B, 0x8C, 0xB4, 0xB8, 0xC3, 0xCC, 0xD5, 0xEC, 0xF7, 0xFE,
+                                      0x91, 0xA0, 0x20, 0x0A, 'a', '\\', '@'});
+    expect_same_as_before(TsciiReaderState{}, now, now_finish, before, before_finish, make_text);
+}
+
+}  // namespace
+}  // namespace kaviron
