@@ -101,7 +101,7 @@ enum Provides : std::uint8_t {
     SLOW = 128,       // never provided: the byte always takes the full step
 };
 
-consteval std::array<std::uint8_t, FAST_STATES> make_provides() {
+consteval std::array<std::uint8_t, FAST_STATES> make_refused() {
     std::array<std::uint8_t, FAST_STATES> t{};
     for (std::size_t state = 0; state < FAST_STATES; ++state) {
         const std::uint8_t open = state & OPEN_BITS;
@@ -113,12 +113,13 @@ consteval std::array<std::uint8_t, FAST_STATES> make_provides() {
         if (open == PULLI_SA) p &= ~RA_SAFE;
         if (state & GRANTHA) p |= TAKES_U;
         if (!(state & WAITING)) p |= NO_PREBASE;
-        t[state] = p;
+        t[state] = static_cast<std::uint8_t>(~p);
     }
     return t;
 }
 
-inline constexpr std::array<std::uint8_t, FAST_STATES> PROVIDES = make_provides();
+// What each state does not provide.
+inline constexpr std::array<std::uint8_t, FAST_STATES> REFUSED = make_refused();
 
 // Two codes as one 16-bit word, the first at the lower address.
 constexpr std::uint16_t code_pair(LetterCode first, LetterCode second) {
@@ -145,18 +146,23 @@ consteval std::array<std::uint16_t, 3 * FAST_STATES> make_joined() {
 
 inline constexpr std::array<std::uint16_t, 3 * FAST_STATES> JOINED = make_joined();
 
+// A consonant takes the waiting sign's vowel, or its inherent a, as its
+// second code and the state that goes with it: both in one word, the codes
+// in its low half as written, the state in its high half.
+constexpr std::uint32_t then_word(LetterCode vowel, std::uint8_t state) {
+    return code_pair(0, vowel) | std::uint32_t{state} << 16;
+}
+
 struct alignas(16) FastStep {
-    std::uint16_t codes = 0;           // code_pair(first, second), written at the end, the first over the last code if `back`
-    std::uint16_t takes = 0;           // code_pair(0, 0xFF) for a consonant: its second code is then_code of the byte before
-    std::uint16_t then_code = code_pair(0, 'n');  // code_pair(0, the waiting sign's vowel), or the inherent a
-    std::uint16_t join = 0;            // AA_JOIN or MARK_JOIN times FAST_STATES: the row of JOINED for the first code
+    std::uint16_t codes = 0;    // code_pair(first, second), written at the end, the first over the last code if `back`
+    std::uint16_t join = 0;     // AA_JOIN or MARK_JOIN times FAST_STATES: the row of JOINED for the first code
+    std::uint32_t takes = 0;    // for a consonant, then_word(0xFF, 0xFF): it takes `then` of the byte before
+    std::uint32_t then = then_word('n', LetterBuilder::CONSONANT);  // see then_word
     std::uint8_t back = 0;
-    std::uint8_t count = 0;            // codes written
+    std::uint8_t advance = 0;   // codes written less `back`
     std::uint8_t need = SLOW;
-    std::uint8_t keep = 0;             // the state after the step: (state & keep) | set | (then_state & takes_state)
+    std::uint8_t keep = 0;      // the state after the step: (state & keep) | set | (then & takes) >> 16
     std::uint8_t set = LetterBuilder::NONE;
-    std::uint8_t takes_state = 0;      // 0xFF for a consonant
-    std::uint8_t then_state = LetterBuilder::CONSONANT;
 };
 
 constexpr std::uint8_t open_after_vowel(LetterCode v) {
@@ -170,7 +176,7 @@ consteval std::array<FastStep, 256> make_fast_steps() {
     std::array<FastStep, 256> t{};
     auto put = [](LetterCode first, LetterCode second, std::uint8_t count, std::uint8_t need, std::uint8_t state) {
         FastStep f;
-        f.codes = code_pair(first, second), f.count = count, f.need = need, f.set = state;
+        f.codes = code_pair(first, second), f.advance = count, f.need = need, f.set = state;
         return f;
     };
     for (int b = 0; b < 0x80; ++b) {
@@ -183,8 +189,7 @@ consteval std::array<FastStep, 256> make_fast_steps() {
         if (x.kind == CONSONANT) {
             // The only step that a waiting sign does not stop: it takes that sign.
             t[b] = put(x.code, 0, 2, fold_need(x.code), 0);
-            t[b].takes = code_pair(0, 0xFF);
-            t[b].takes_state = 0xFF;
+            t[b].takes = then_word(0xFF, 0xFF);
         } else if (x.kind == SYLLABLE) {
             std::uint8_t state = open_after_vowel(x.vowel);
             if (x.vowel == PULLI) state = x.code == 'A' ? PULLI_KA : x.code == 'U' || x.code == 'S' ? PULLI_SA : PULLI_OTHER;
@@ -193,17 +198,16 @@ consteval std::array<FastStep, 256> make_fast_steps() {
         } else if (x.kind == SIGN) {
             const bool aa = x.vowel == 'o', u = x.vowel == 'r' || x.vowel == 's';
             t[b] = put(aa ? 0 : x.vowel, 0, 1, NO_PREBASE | (aa ? TAKES_AA : u ? TAKES_U : TAKES_SIGN), LetterBuilder::NONE);
-            t[b].back = 1;
+            t[b].back = 1, t[b].advance = 0;
             if (aa) t[b].join = AA_JOIN * FAST_STATES;
         } else if (x.kind == LENGTH_MARK) {
             t[b] = put(0, 0, 1, NO_PREBASE | TAKES_MARK, LetterBuilder::NONE);
-            t[b].back = 1;
+            t[b].back = 1, t[b].advance = 0;
             t[b].join = MARK_JOIN * FAST_STATES;
         } else if (x.kind == PREBASE) {
             t[b] = put(0, 0, 0, NO_PREBASE, WAITING);
             t[b].keep = OPEN_BITS;
-            t[b].then_code = code_pair(0, x.vowel);
-            t[b].then_state = open_after_vowel(x.vowel);
+            t[b].then = then_word(x.vowel, open_after_vowel(x.vowel));
         } else if (x.kind == LETTER) {
             t[b] = put(x.code, 0, 1, NO_PREBASE, x.code == 'w' ? LetterBuilder::INDEPENDENT_O : LetterBuilder::NONE);
         }
@@ -280,30 +284,27 @@ void full_step(TsciiReaderState& s, std::uint8_t c, std::uint8_t* start, std::ui
 // Tamil-mode text through FAST_STEPS, up to `stop` or the first byte that
 // needs the full step; returns where it stopped.
 std::size_t run_fast(TsciiReaderState& s, const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
-    std::uint8_t state = s.build.open;
+    unsigned state = s.build.open;
     if (state == PULLI_OTHER) {
         const LetterCode c = s.build.consonant;
         state = c == 'A' ? PULLI_KA : c == 'U' || c == 'S' ? PULLI_SA : PULLI_OTHER;
     }
-    std::uint16_t then_code = code_pair(0, 'n');
-    std::uint8_t then_state = LetterBuilder::CONSONANT;
+    std::uint32_t then = then_word('n', LetterBuilder::CONSONANT);
     if (s.grantha_pulli) state |= GRANTHA;
     if (s.prebase != 0) {
         state |= WAITING;
-        then_code = code_pair(0, s.prebase);
-        then_state = open_after_vowel(s.prebase);
+        then = then_word(s.prebase, open_after_vowel(s.prebase));
     }
     std::uint8_t* o = w;
     for (; i < stop; ++i) {
         const FastStep& e = FAST_STEPS[p[i]];
-        if (e.need & ~PROVIDES[state]) break;
-        o -= e.back;
-        const auto codes = static_cast<std::uint16_t>(e.codes | JOINED[e.join + state] | (then_code & e.takes));
-        std::memcpy(o, &codes, sizeof codes);
-        o += e.count;
-        state = static_cast<std::uint8_t>((state & e.keep) | e.set | (then_state & e.takes_state));
-        then_code = e.then_code;
-        then_state = e.then_state;
+        if (e.need & REFUSED[state]) break;
+        const std::uint32_t taken = then & e.takes;
+        const auto codes = static_cast<std::uint16_t>(e.codes | JOINED[e.join + state] | taken);
+        std::memcpy(o - e.back, &codes, sizeof codes);
+        o += e.advance;
+        state = (state & e.keep) | e.set | taken >> 16;
+        then = e.then;
     }
     // Back to LetterBuilder's terms; a pulli's consonant is the code before it.
     std::uint8_t open = state & OPEN_BITS;
@@ -312,7 +313,8 @@ std::size_t run_fast(TsciiReaderState& s, const std::uint8_t* p, std::size_t i, 
         open = LetterBuilder::PULLI_WRITTEN;
     }
     s.build.open = open;
-    s.prebase = state & WAITING ? static_cast<LetterCode>(std::endian::native == std::endian::little ? then_code >> 8 : then_code) : 0;
+    const std::uint16_t vowel = then & 0xFFFF;
+    s.prebase = state & WAITING ? static_cast<LetterCode>(std::endian::native == std::endian::little ? vowel >> 8 : vowel) : 0;
     s.grantha_pulli = state & GRANTHA;
     w = o;
     return i;
