@@ -155,15 +155,16 @@ constexpr std::uint32_t then_word(LetterCode vowel, std::uint8_t state) {
 
 struct alignas(16) FastStep {
     std::uint16_t codes = 0;    // code_pair(first, second), written at the end, the first over the last code if `back`
-    std::uint16_t join = 0;     // AA_JOIN or MARK_JOIN times FAST_STATES: the row of JOINED for the first code
+    std::uint8_t join = 0;      // AA_JOIN or MARK_JOIN times FAST_STATES: the row of JOINED for the first code
+    std::uint8_t back = 0;
     std::uint32_t takes = 0;    // for a consonant, then_word(0xFF, 0xFF): it takes `then` of the byte before
     std::uint32_t then = then_word('n', LetterBuilder::CONSONANT);  // see then_word
-    std::uint8_t back = 0;
     std::uint8_t advance = 0;   // codes written less `back`
     std::uint8_t need = SLOW;
     std::uint8_t keep = 0;      // the state after the step: (state & keep) | set | (then & takes) >> 16
     std::uint8_t set = LetterBuilder::NONE;
 };
+static_assert(sizeof(FastStep) == 16);
 
 constexpr std::uint8_t open_after_vowel(LetterCode v) {
     return v == 't' ? LetterBuilder::E_SIGN : v == 'u' ? LetterBuilder::EE_SIGN : LetterBuilder::NONE;

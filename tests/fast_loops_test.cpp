@@ -12,7 +12,9 @@
 
 #include "chain_testing.h"
 #include "converter_testing.h"
+#include "readers/font_encoding.h"
 #include "readers/tscii.h"
+#include "reference/font_encoding_reader_before.h"
 #include "reference/tscii_reader_before.h"
 
 namespace kaviron {
@@ -88,17 +90,53 @@ TEST(FastLoops, ReadTsciiAsBefore) {
     auto now = [](TsciiReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_tscii(s, i, o, l); };
     auto now_finish = [](TsciiReaderState& s, MutableByteSpan o) { return finish(s, o); };
     auto before = [](TsciiReaderState& s, ByteSpan i, MutableByteSpan o, bool l) {
-        return reference::read_tscii_before(s, i, o, l);
+        return reference::tscii_reader::read_tscii_before(s, i, o, l);
     };
-    auto before_finish = [](TsciiReaderState& s, MutableByteSpan o) { return reference::finish_tscii_before(s, o); };
+    auto before_finish = [](TsciiReaderState& s, MutableByteSpan o) { return reference::tscii_reader::finish_tscii_before(s, o); };
     EXPECT_EQ(testing::one_call(read_tscii, all, read_tscii_max_output(all.size())),
-              testing::one_call(reference::read_tscii_before, all, read_tscii_max_output(all.size())));
+              testing::one_call(reference::tscii_reader::read_tscii_before, all, read_tscii_max_output(all.size())));
     // Prebase signs before and after consonants, the o/oo/au parts, ksha and
     // sri from their parts, the Grantha u and uu, Latin, foreign and blanks.
     const TextMaker make_text(lines, {0xA6, 0xA7, 0xA8, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xAA, 0x82, 0x83, 0x84, 0x85,
                                       0x87, 0x89, 0x8A, 0x8B, 0x8C, 0xB4, 0xB8, 0xC3, 0xCC, 0xD5, 0xEC, 0xF7, 0xFE,
                                       0x91, 0xA0, 0x20, 0x0A, 'a', '\\', '@'});
     expect_same_as_before(TsciiReaderState{}, now, now_finish, before, before_finish, make_text);
+}
+
+// Mylai, glyph-font, typewriter and C-DAC text.
+TEST(FastLoops, ReadFontEncodingAsBefore) {
+    for (const FormatCode format : {FMT_MYLAI, FMT_GLYPH, FMT_TYPEWRITER, FMT_CDAC}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const auto lines = corpus_in([format](const std::string& line) {
+            return testing::convert_through(FMT_UNICODE, format, STYLE_MODERN, line);
+        });
+        ASSERT_GT(lines.size(), 1000u);
+        std::string all;
+        for (const std::string& line : lines) all += line;
+        std::vector<std::uint8_t> now_out(read_font_encoding_max_output(all.size()));
+        std::vector<std::uint8_t> before_out(now_out.size());
+        ASSERT_EQ(read_font_encoding(testing::bytes_of(all), now_out, format),
+                  reference::font_encoding_reader::read_font_encoding_before(testing::bytes_of(all), before_out, format));
+        ASSERT_EQ(now_out, before_out);
+
+        FontEncodingState fresh;
+        fresh.format = format;
+        auto now = [](FontEncodingState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_font_encoding(s, i, o, l); };
+        auto now_finish = [](FontEncodingState& s, MutableByteSpan o) { return finish(s, o); };
+        auto before = [](FontEncodingState& s, ByteSpan i, MutableByteSpan o, bool l) {
+            return reference::font_encoding_reader::read_font_encoding_before(s, i, o, l);
+        };
+        auto before_finish = [](FontEncodingState& s, MutableByteSpan o) {
+            return reference::font_encoding_reader::finish_font_encoding_before(s, o);
+        };
+        // Every byte value takes part in some chart's rules; the text maker
+        // mixes in any byte at all, so the rule bytes are the real text's own.
+        std::vector<std::uint8_t> rule_bytes;
+        for (const std::string& line : lines)
+            for (const char c : line) rule_bytes.push_back(static_cast<std::uint8_t>(c));
+        rule_bytes.resize(std::min<std::size_t>(rule_bytes.size(), 4000));
+        expect_same_as_before(fresh, now, now_finish, before, before_finish, TextMaker(lines, rule_bytes));
+    }
 }
 
 }  // namespace

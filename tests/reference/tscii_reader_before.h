@@ -9,7 +9,7 @@
 
 #include "core/utf8.h"
 
-namespace kaviron::reference {
+namespace kaviron::reference::tscii_reader {
 namespace {
 
 enum Kind : std::uint8_t { FOREIGN, CONSONANT, SYLLABLE, SIGN, PREBASE, LENGTH_MARK, LETTER };
@@ -170,4 +170,4 @@ inline std::size_t read_tscii_before(ByteSpan in, MutableByteSpan out) noexcept 
                          [](TsciiReaderState& s, MutableByteSpan o) { return finish_tscii_before(s, o); });
 }
 
-}  // namespace kaviron::reference
+}  // namespace kaviron::reference::tscii_reader
