@@ -23,7 +23,10 @@
 // bytes.  `in_latin` says that a passage is open.
 #include "readers/font_encoding.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
 #include "core/letter_code.h"
@@ -262,75 +265,130 @@ consteval Kind kind_of(std::uint8_t b, Codes c, FormatCode format, bool au_mark_
     return Kind::PUT_TWO;
 }
 
-// All that a fast step needs to know of what came before: the pending sign
-// (none, e, ee, ai) and the last code written (one that the aa sign
-// completes: u, e, ee; o, which an lla may lengthen to au, as it may e; a
-// mode switch, which joins nothing; anything else).  A step is then one
-// lookup by state and byte.
-inline constexpr std::uint8_t PENDING[] = {0, 't', 'u', 'v'};
-inline constexpr std::size_t LAST_CLASSES = 6;  // other, u, e, ee, mode switch, o
-inline constexpr std::size_t STATES = std::size(PENDING) * LAST_CLASSES;
+// The fast loop reads most bytes through one entry a byte (FastStep) that
+// does not depend on what came before; what came before only decides
+// whether the entry may be used (`need` against REFUSED), whether the aa
+// sign completes u, e or ee (AA_JOINED), and which vowel a syllable takes.
+// The state is the class of the last code written and a flag for a sign
+// drawn before its consonant, waiting for it; it is worked out with masks,
+// with no branch and no lookup on the way from one byte's state to the next.
+enum FastState : std::uint8_t {
+    LAST_U = 1,        // the last code is the u sign, which aa lengthens to uu
+    LAST_E = 2,        // the e sign: aa makes o, an lla may be the au mark
+    LAST_EE = 4,       // the ee sign: aa makes oo
+    LAST_SWITCH = 8,   // a mode switch, which a sign must not take back
+    LAST_O = 16,       // o (a vowel or a sign): an lla may be the au mark
+    WAITING = 32,      // a sign drawn before its consonant waits for it
+};
+inline constexpr std::size_t FAST_STATES = 64;
 
-constexpr std::uint8_t last_class(std::uint8_t code) noexcept {
-    return code == 'r'                               ? 1
-           : code == 't'                             ? 2
-           : code == 'u'                             ? 3
-           : code == TAMIL_ON || code == ROMAN_ON    ? 4
-           : code == 'w'                             ? 5
-                                                     : 0;
+constexpr std::uint8_t state_of_last(std::uint8_t code) noexcept {
+    return code == 'r'                            ? LAST_U
+           : code == 't'                          ? LAST_E
+           : code == 'u'                          ? LAST_EE
+           : code == TAMIL_ON || code == ROMAN_ON ? LAST_SWITCH
+           : code == 'w'                          ? LAST_O
+                                                  : 0;
 }
 
-// `next` is the state after the step times 256, where its steps start, so
-// that one step waits for the one before only by an addition and a load.
-struct FastStep {
-    std::uint8_t first, second;  // written at the end of the output, after the take-back
-    std::uint8_t info;           // bit 0: take back the last code; bits 1-2: codes kept; SLOW_STEP
-    std::uint32_t next;
+// What a state does not provide that a step may need.
+enum Refused : std::uint8_t {
+    WAITS = 1,       // a sign waits for its consonant: only a syllable may come
+    NO_JOIN = 2,     // a mode switch: a sign after the consonant has nothing to join
+    AU_MARK = 4,     // an lla here may be the au mark (nothing waits, the last code is e or o)
+    SLOW = 128,      // always refused: the byte takes the full step
 };
-inline constexpr std::uint8_t SLOW_STEP = 0x80;
-using FastSteps = std::array<FastStep, STATES * 256>;
 
-consteval FastSteps fast_steps(const CodeChart& chart, FormatCode format) {
-    FastSteps steps{};
-    for (std::size_t state = 0; state < STATES; ++state) {
-        const std::uint8_t pending = PENDING[state / LAST_CLASSES];
-        const std::size_t cls = state % LAST_CLASSES;
-        const bool joinable = cls != 4;
-        for (unsigned b = 0; b < 256; ++b) {
-            const auto [f, s] = chart[b];
-            std::uint8_t first = 0, second = 0, count = 0, back = 0, new_pending = pending;
-            switch (kind_of(static_cast<std::uint8_t>(b), chart[b], format, pending == 0 && (cls == 2 || cls == 5))) {
-                case Kind::SLOW: steps[state * 256 + b] = {0, 0, SLOW_STEP, 0}; continue;
-                case Kind::NOTHING: break;
-                case Kind::PUT_ONE: first = f != 0 ? f : s, count = 1; break;
-                case Kind::PUT_TWO: first = f, second = s, count = 2; break;
-                case Kind::PUT_SYLLABLE:
-                    first = f, count = 2, new_pending = 0;
-                    second = pending == 0 ? s : static_cast<std::uint8_t>(pending + (s == 'o' ? 3 : 0));
-                    break;
-                case Kind::SIGN_AFTER: first = s, count = 1, back = joinable; break;
-                case Kind::AA_SIGN:
-                    count = 1, back = joinable;
-                    first = cls == 1 ? 's' : cls == 2 ? 'w' : cls == 3 ? 'x' : 'o';
-                    break;
-                case Kind::SIGN_BEFORE: new_pending = s; break;
-            }
-            std::size_t next_class = count == 2 ? last_class(second) : count == 1 ? last_class(first) : cls;
-            std::size_t p = 0;
-            while (PENDING[p] != new_pending) ++p;
-            steps[state * 256 + b] = {first, second, static_cast<std::uint8_t>(back | count << 1),
-                                      static_cast<std::uint32_t>((p * LAST_CLASSES + next_class) * 256)};
+consteval std::array<std::uint8_t, FAST_STATES> make_refused() {
+    std::array<std::uint8_t, FAST_STATES> t{};
+    for (std::size_t state = 0; state < FAST_STATES; ++state) {
+        std::uint8_t r = SLOW;
+        if (state & WAITING) r |= WAITS;
+        if (state & LAST_SWITCH) r |= NO_JOIN;
+        if (!(state & WAITING) && (state & (LAST_E | LAST_O))) r |= AU_MARK;
+        t[state] = r;
+    }
+    return t;
+}
+inline constexpr std::array<std::uint8_t, FAST_STATES> REFUSED = make_refused();
+
+// Two codes as one 16-bit word, the first at the lower address.
+constexpr std::uint16_t code_pair(std::uint8_t first, std::uint8_t second) {
+    return std::endian::native == std::endian::little ? static_cast<std::uint16_t>(first | second << 8)
+                                                      : static_cast<std::uint16_t>(first << 8 | second);
+}
+
+// What the aa sign writes over the last code, by state, as code_pair(code, 0).
+consteval std::array<std::uint16_t, FAST_STATES> make_aa_joined() {
+    std::array<std::uint16_t, FAST_STATES> t{};
+    for (std::size_t state = 0; state < FAST_STATES; ++state) {
+        const std::uint8_t code = state & LAST_U ? 's' : state & LAST_E ? 'w' : state & LAST_EE ? 'x' : 'o';
+        t[state] = code_pair(code, 0);
+    }
+    return t;
+}
+inline constexpr std::array<std::uint16_t, FAST_STATES> AA_JOINED = make_aa_joined();
+
+// A syllable's second code and the state after it, in one 32-bit word (the
+// codes as written in the low half, the state in the high half): what a
+// consonant with a (low word of `then`) or with aa (high word) becomes after
+// the byte before, which is a sign waiting for it or anything else.
+constexpr std::uint64_t then_words(std::uint8_t with_a, std::uint8_t with_aa) {
+    auto word = [](std::uint8_t code) { return code_pair(0, code) | std::uint32_t{state_of_last(code)} << 16; };
+    return word(with_a) | std::uint64_t{word(with_aa)} << 32;
+}
+inline constexpr std::uint64_t NOTHING_WAITS = then_words('n', 'o');
+constexpr std::uint64_t waiting_sign(std::uint8_t v) { return then_words(v, static_cast<std::uint8_t>(v + 3)); }
+
+struct alignas(32) FastStep {
+    std::uint16_t codes = 0;     // code_pair(first, second), written at the end, over the last code if `back`
+    std::uint8_t back = 0;
+    std::uint8_t advance = 0;    // codes written less `back`
+    std::uint8_t need = SLOW;    // the Refused bits that stop it
+    std::uint8_t set = 0;        // the state after: set | (then & takes) >> 16 | (state & LAST_E ? LAST_O : 0) for aa
+    std::uint8_t aa = 0;         // 0xFF for the aa sign: AA_JOINED
+    std::uint8_t promote = 0;    // LAST_E for the aa sign: e + aa is o
+    std::uint64_t takes = 0;     // a syllable: the half of `then` it takes
+    std::uint64_t then = NOTHING_WAITS;  // what the next byte's syllable takes; see then_words
+};
+
+consteval std::array<FastStep, 256> fast_steps(const CodeChart& chart, FormatCode format) {
+    std::array<FastStep, 256> steps{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto [f, s] = chart[b];
+        FastStep& e = steps[b];
+        e.need = WAITS;  // only a syllable takes a waiting sign
+        // The lla, a syllable that may be the au mark, and the SLOW bytes.
+        const Kind kind = kind_of(static_cast<std::uint8_t>(b), chart[b], format, false);
+        if (kind_of(static_cast<std::uint8_t>(b), chart[b], format, true) == Kind::SLOW) e.need |= AU_MARK;
+        switch (kind) {
+            case Kind::SLOW: e.need = SLOW; break;
+            case Kind::NOTHING: e.need = SLOW; break;  // rare; it would keep the state as it is
+            case Kind::PUT_ONE:
+                e.codes = code_pair(f != 0 ? f : s, 0), e.advance = 1, e.set = state_of_last(f != 0 ? f : s);
+                break;
+            case Kind::PUT_TWO: e.codes = code_pair(f, s), e.advance = 2, e.set = state_of_last(s); break;
+            case Kind::PUT_SYLLABLE:
+                e.need &= static_cast<std::uint8_t>(~WAITS);
+                e.codes = code_pair(f, 0), e.advance = 2;
+                e.takes = s == 'o' ? 0xFFFF'FFFF'0000'0000 : 0xFFFF'FFFF;
+                break;
+            case Kind::SIGN_AFTER:
+                e.need |= NO_JOIN, e.codes = code_pair(s, 0), e.back = 1, e.set = state_of_last(s);
+                break;
+            case Kind::AA_SIGN: e.need |= NO_JOIN, e.back = 1, e.aa = 0xFF, e.promote = LAST_E; break;
+            case Kind::SIGN_BEFORE: e.set = WAITING, e.then = waiting_sign(s); break;
         }
     }
     return steps;
 }
-inline constexpr FastSteps MYLAI_STEPS = fast_steps(MYLAI_CODES, FMT_MYLAI);
-inline constexpr FastSteps GLYPH_STEPS = fast_steps(GLYPH_CODES, FMT_GLYPH);
-inline constexpr FastSteps TYPEWRITER_STEPS = fast_steps(TYPEWRITER_CODES, FMT_TYPEWRITER);
-inline constexpr FastSteps CDAC_STEPS = fast_steps(CDAC_CODES, FMT_CDAC);
-inline constexpr FastSteps PLAIN_STEPS = fast_steps(PLAIN_CODES, 0);
+inline constexpr std::array<FastStep, 256> MYLAI_STEPS = fast_steps(MYLAI_CODES, FMT_MYLAI);
+inline constexpr std::array<FastStep, 256> GLYPH_STEPS = fast_steps(GLYPH_CODES, FMT_GLYPH);
+inline constexpr std::array<FastStep, 256> TYPEWRITER_STEPS = fast_steps(TYPEWRITER_CODES, FMT_TYPEWRITER);
+inline constexpr std::array<FastStep, 256> CDAC_STEPS = fast_steps(CDAC_CODES, FMT_CDAC);
+inline constexpr std::array<FastStep, 256> PLAIN_STEPS = fast_steps(PLAIN_CODES, 0);
 
-const FastSteps& fast_steps_of(FormatCode format) noexcept {
+const std::array<FastStep, 256>& fast_steps_of(FormatCode format) noexcept {
     switch (format) {
         case FMT_MYLAI: return MYLAI_STEPS;
         case FMT_GLYPH: return GLYPH_STEPS;
@@ -338,6 +396,45 @@ const FastSteps& fast_steps_of(FormatCode format) noexcept {
         case FMT_CDAC: return CDAC_STEPS;
         default: return PLAIN_STEPS;
     }
+}
+
+// Bytes through the fast steps from in[i] on, while they need no full step
+// and `room` (less what a step may write) lasts; returns where it stopped.
+// p[-1] is the last code written.
+std::size_t run_fast(FontEncodingState& state, ByteSpan in, std::size_t i, std::uint8_t* p, std::size_t room,
+                     std::size_t& written) noexcept {
+    const FastStep* const steps = fast_steps_of(state.format).data();
+    const std::uint8_t* const bytes = in.data();
+    const std::size_t stop = i + std::min(in.size() - i, room / 2);
+    unsigned now = state_of_last(p[-1]);
+    std::uint64_t then = NOTHING_WAITS;
+    if (state.pending_vowel != 0) {
+        now |= WAITING;
+        then = waiting_sign(state.pending_vowel);
+    }
+    std::uint8_t* o = p;
+    const std::size_t start = i;
+    for (; i < stop; ++i) {
+        const FastStep& e = steps[bytes[i]];
+        if (e.need & REFUSED[now]) break;
+        std::uint64_t taken = then & e.takes;
+        taken |= taken >> 32;
+        const auto codes = static_cast<std::uint16_t>(e.codes | (AA_JOINED[now] & e.aa) | taken);
+        std::memcpy(o - e.back, &codes, sizeof codes);
+        o += e.advance;
+        now = e.set | static_cast<unsigned>(taken >> 16 & 0xFFFF) | (now & e.promote) << 3;
+        then = e.then;
+    }
+    static_assert(LAST_E << 3 == LAST_O);
+    if (now & WAITING) {
+        const auto low = static_cast<std::uint16_t>(then);
+        state.pending_vowel = static_cast<std::uint8_t>(std::endian::native == std::endian::little ? low >> 8 : low);
+    } else {
+        state.pending_vowel = 0;
+    }
+    if (i != start) state.previous_byte = bytes[i - 1];
+    written = static_cast<std::size_t>(o - p);
+    return i;
 }
 
 }  // namespace
@@ -352,30 +449,12 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
         // byte after a Mylai hook, most bytes go by the table of fast steps.
         // No step shortens the output, so the last code is always there.
         if (!state.in_latin && state.previous_byte != MYLAI_UU_HOOK && o.window() != 0) {
-            const FastSteps& steps = fast_steps_of(state.format);
-            std::uint8_t* const p = o.write_area();  // p[-1] is the last code written
-            const std::size_t room = o.room();
-            std::uint8_t pending = state.pending_vowel;
-            const std::size_t start = i;
-            // Signed: a step may take back the code before the first one it writes.
-            std::ptrdiff_t k = 0;
-            std::size_t pending_index = 0;
-            while (PENDING[pending_index] != pending) ++pending_index;
-            std::size_t state_now = (pending_index * LAST_CLASSES + last_class(p[-1])) * 256;
-            for (; i < in.size() && static_cast<std::ptrdiff_t>(room) - k >= static_cast<std::ptrdiff_t>(MAX_STEP);
-                 ++i) {
-                const FastStep step = steps[state_now + in[i]];
-                if (step.info & SLOW_STEP) break;
-                k -= step.info & 1;
-                p[k] = step.first;
-                p[k + 1] = step.second;
-                k += step.info >> 1;
-                state_now = step.next;
-            }
-            pending = PENDING[state_now / 256 / LAST_CLASSES];
-            o.advance(static_cast<std::size_t>(k));
-            state.pending_vowel = pending;
-            if (i != start) state.previous_byte = in[i - 1];
+            // A step writes two codes at most and may take back the one
+            // before the first it writes (always there: no step shortens
+            // the output).
+            std::size_t written = 0;
+            i = run_fast(state, in, i, o.write_area(), o.room() - MAX_STEP, written);
+            o.advance(written);
             if (i == in.size() || o.room() < MAX_STEP) break;
         }
         const std::uint8_t b = in[i];
