@@ -318,39 +318,37 @@ constexpr std::uint16_t code_pair(std::uint8_t first, std::uint8_t second) {
                                                       : static_cast<std::uint16_t>(first << 8 | second);
 }
 
-// What the aa sign writes over the last code, by state, as code_pair(code, 0).
-consteval std::array<std::uint16_t, FAST_STATES> make_aa_joined() {
-    std::array<std::uint16_t, FAST_STATES> t{};
+// Nothing (row 0), and what the aa sign writes over the last code (row 1),
+// by state, as code_pair(code, 0).
+consteval std::array<std::uint16_t, 2 * FAST_STATES> make_aa_joined() {
+    std::array<std::uint16_t, 2 * FAST_STATES> t{};
     for (std::size_t state = 0; state < FAST_STATES; ++state) {
         const std::uint8_t code = state & LAST_U ? 's' : state & LAST_E ? 'w' : state & LAST_EE ? 'x' : 'o';
-        t[state] = code_pair(code, 0);
+        t[FAST_STATES + state] = code_pair(code, 0);
     }
     return t;
 }
-inline constexpr std::array<std::uint16_t, FAST_STATES> AA_JOINED = make_aa_joined();
+inline constexpr std::array<std::uint16_t, 2 * FAST_STATES> AA_JOINED = make_aa_joined();
 
-// A syllable's second code and the state after it, in one 32-bit word (the
-// codes as written in the low half, the state in the high half): what a
-// consonant with a (low word of `then`) or with aa (high word) becomes after
-// the byte before, which is a sign waiting for it or anything else.
-constexpr std::uint64_t then_words(std::uint8_t with_a, std::uint8_t with_aa) {
-    auto word = [](std::uint8_t code) { return code_pair(0, code) | std::uint32_t{state_of_last(code)} << 16; };
-    return word(with_a) | std::uint64_t{word(with_aa)} << 32;
+// A consonant with its inherent a takes the sign waiting for it, if the
+// byte before was one: its second code and the state after it, in one word
+// (the codes as written in the low half, the state in the high half).
+constexpr std::uint32_t then_word(std::uint8_t code) {
+    return code_pair(0, code) | std::uint32_t{state_of_last(code)} << 16;
 }
-inline constexpr std::uint64_t NOTHING_WAITS = then_words('n', 'o');
-constexpr std::uint64_t waiting_sign(std::uint8_t v) { return then_words(v, static_cast<std::uint8_t>(v + 3)); }
 
-struct alignas(32) FastStep {
+struct alignas(16) FastStep {
     std::uint16_t codes = 0;     // code_pair(first, second), written at the end, over the last code if `back`
     std::uint8_t back = 0;
     std::uint8_t advance = 0;    // codes written less `back`
+    std::uint32_t takes = 0;     // 0xFFFFFFFF for a consonant with its inherent a: it takes `then` of the byte before
+    std::uint32_t then = then_word('n');  // for the next byte; see then_word
     std::uint8_t need = SLOW;    // the Refused bits that stop it
-    std::uint8_t set = 0;        // the state after: set | (then & takes) >> 16 | (state & LAST_E ? LAST_O : 0) for aa
-    std::uint8_t aa = 0;         // 0xFF for the aa sign: AA_JOINED
+    std::uint8_t set = 0;        // the state after: set | (then & takes) >> 16 | (state & promote) << 3
+    std::uint8_t join = 0;       // FAST_STATES for the aa sign: the row of AA_JOINED that completes the code before
     std::uint8_t promote = 0;    // LAST_E for the aa sign: e + aa is o
-    std::uint64_t takes = 0;     // a syllable: the half of `then` it takes
-    std::uint64_t then = NOTHING_WAITS;  // what the next byte's syllable takes; see then_words
 };
+static_assert(sizeof(FastStep) == 16);
 
 consteval std::array<FastStep, 256> fast_steps(const CodeChart& chart, FormatCode format) {
     std::array<FastStep, 256> steps{};
@@ -369,15 +367,20 @@ consteval std::array<FastStep, 256> fast_steps(const CodeChart& chart, FormatCod
                 break;
             case Kind::PUT_TWO: e.codes = code_pair(f, s), e.advance = 2, e.set = state_of_last(s); break;
             case Kind::PUT_SYLLABLE:
-                e.need &= static_cast<std::uint8_t>(~WAITS);
-                e.codes = code_pair(f, 0), e.advance = 2;
-                e.takes = s == 'o' ? 0xFFFF'FFFF'0000'0000 : 0xFFFF'FFFF;
+                // With aa it is rare (an old ligature) and leaves a waiting sign to the full step.
+                e.advance = 2;
+                if (s == 'o') {
+                    e.codes = code_pair(f, s), e.set = state_of_last(s);
+                } else {
+                    e.need &= static_cast<std::uint8_t>(~WAITS);
+                    e.codes = code_pair(f, 0), e.takes = 0xFFFF'FFFF;
+                }
                 break;
             case Kind::SIGN_AFTER:
                 e.need |= NO_JOIN, e.codes = code_pair(s, 0), e.back = 1, e.set = state_of_last(s);
                 break;
-            case Kind::AA_SIGN: e.need |= NO_JOIN, e.back = 1, e.aa = 0xFF, e.promote = LAST_E; break;
-            case Kind::SIGN_BEFORE: e.set = WAITING, e.then = waiting_sign(s); break;
+            case Kind::AA_SIGN: e.need |= NO_JOIN, e.back = 1, e.join = FAST_STATES, e.promote = LAST_E; break;
+            case Kind::SIGN_BEFORE: e.set = WAITING, e.then = then_word(s); break;
         }
     }
     return steps;
@@ -407,31 +410,27 @@ std::size_t run_fast(FontEncodingState& state, ByteSpan in, std::size_t i, std::
     const std::uint8_t* const bytes = in.data();
     const std::size_t stop = i + std::min(in.size() - i, room / 2);
     unsigned now = state_of_last(p[-1]);
-    std::uint64_t then = NOTHING_WAITS;
+    std::uint32_t then = then_word('n');
     if (state.pending_vowel != 0) {
         now |= WAITING;
-        then = waiting_sign(state.pending_vowel);
+        then = then_word(state.pending_vowel);
     }
     std::uint8_t* o = p;
     const std::size_t start = i;
     for (; i < stop; ++i) {
         const FastStep& e = steps[bytes[i]];
         if (e.need & REFUSED[now]) break;
-        std::uint64_t taken = then & e.takes;
-        taken |= taken >> 32;
-        const auto codes = static_cast<std::uint16_t>(e.codes | (AA_JOINED[now] & e.aa) | taken);
+        const std::uint32_t taken = then & e.takes;
+        const auto codes = static_cast<std::uint16_t>(e.codes | AA_JOINED[e.join + now] | taken);
         std::memcpy(o - e.back, &codes, sizeof codes);
         o += e.advance;
-        now = e.set | static_cast<unsigned>(taken >> 16 & 0xFFFF) | (now & e.promote) << 3;
+        now = e.set | taken >> 16 | (now & e.promote) << 3;
         then = e.then;
     }
     static_assert(LAST_E << 3 == LAST_O);
-    if (now & WAITING) {
-        const auto low = static_cast<std::uint16_t>(then);
-        state.pending_vowel = static_cast<std::uint8_t>(std::endian::native == std::endian::little ? low >> 8 : low);
-    } else {
-        state.pending_vowel = 0;
-    }
+    const auto vowel = static_cast<std::uint16_t>(then);
+    state.pending_vowel =
+        now & WAITING ? static_cast<std::uint8_t>(std::endian::native == std::endian::little ? vowel >> 8 : vowel) : 0;
     if (i != start) state.previous_byte = bytes[i - 1];
     written = static_cast<std::size_t>(o - p);
     return i;
