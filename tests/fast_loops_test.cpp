@@ -16,6 +16,9 @@
 #include "readers/tscii.h"
 #include "reference/font_encoding_reader_before.h"
 #include "reference/tscii_reader_before.h"
+#include "reference/tscii_writer_before.h"
+#include "readers/unicode.h"
+#include "writers/tscii.h"
 
 namespace kaviron {
 namespace {
@@ -136,6 +139,49 @@ TEST(FastLoops, ReadFontEncodingAsBefore) {
             for (const char c : line) rule_bytes.push_back(static_cast<std::uint8_t>(c));
         rule_bytes.resize(std::min<std::size_t>(rule_bytes.size(), 4000));
         expect_same_as_before(fresh, now, now_finish, before, before_finish, TextMaker(lines, rule_bytes));
+    }
+}
+
+// Letter code as the readers write it, with the codes of every rule mixed
+// in: mode switches, commands, the separator, characters TSCII lacks (sha,
+// glyph codes, signs), foreign characters and line ends, which number the
+// lines of what is lost.
+TEST(FastLoops, WriteTsciiAsBefore) {
+    const auto lines = corpus_in([](const std::string& line) {
+        return testing::one_call(read_unicode, line, read_unicode_max_output(line.size()));
+    });
+    auto now = [](TsciiWriterState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_tscii(s, i, o, l); };
+    auto now_finish = [](TsciiWriterState& s, MutableByteSpan o) { return finish(s, o); };
+    auto before = [](TsciiWriterState& s, ByteSpan i, MutableByteSpan o, bool l) {
+        return reference::tscii_writer::write_tscii_before(s, i, o, l);
+    };
+    auto before_finish = [](TsciiWriterState& s, MutableByteSpan o) {
+        return reference::tscii_writer::finish_write_tscii_before(s, o);
+    };
+    const TextMaker make_text(lines, {'A', 'B', 'S', 'T', 'U', 'X', 'E', 'L', 'n', 'o', 'p', 'r', 's', 't', 'w', 'y', 'z',
+                                      ' ', '\n', 'Y', 0xA0, 0xAA, 0xAF, 0xB0, 0xB3, 0xB4, 0xB5, 0xB7, '\\', '_', 0xC3,
+                                      0xE2, 0x80, 0x98, 0xAD});
+    for (const bool blanks : {false, true}) {
+        TsciiWriterState fresh;
+        fresh.command_blanks = blanks;
+        expect_same_as_before(fresh, now, now_finish, before, before_finish, make_text);
+        // What is lost, and on which line.
+        std::mt19937 rng(7);
+        for (int round = 0; round < 200; ++round) {
+            const std::string text = make_text(rng, rng() % 2000);
+            std::vector<std::uint8_t> out(write_tscii_max_output(text.size()) + STEP_ROOM);
+            TsciiWriterState a = fresh, b = fresh;
+            const Progress pa = write_tscii(a, testing::bytes_of(text), out, true);
+            ASSERT_EQ(pa.read, text.size());
+            finish(a, MutableByteSpan(out).subspan(pa.written));
+            const Progress pb = reference::tscii_writer::write_tscii_before(b, testing::bytes_of(text), out, true);
+            ASSERT_EQ(pb.read, text.size());
+            reference::tscii_writer::finish_write_tscii_before(b, MutableByteSpan(out).subspan(pb.written));
+            ASSERT_EQ(a.lost.count, b.lost.count);
+            ASSERT_EQ(a.lost.first, b.lost.first);
+            ASSERT_EQ(a.lost.first_line, b.lost.first_line);
+            ASSERT_EQ(a.lost.line, b.lost.line);
+        }
     }
 }
 

@@ -172,22 +172,50 @@ constexpr Bytes syllable_bytes(LetterCode c, LetterCode v) noexcept {
     return b;
 }
 
+// The fast loop writes each code of plain Tamil-mode text from one table
+// entry chosen by the code and its neighbours, with no branch on them: a
+// consonant by the vowel code after it (or the pulli, when none follows),
+// a vowel code by whether a consonant before it has already written it.
+// Entries that the loop cannot write (a character TSCII lacks, a mode or
+// command code) stop it.
+inline constexpr std::size_t VOWELS = PULLI - FIRST_VOWEL + 1;
+inline constexpr std::uint8_t STOP = 0xFF;  // Bytes::size of an entry the loop leaves to the full step
+
 struct FastTables {
-    std::array<std::array<Bytes, 13>, 24> syllable{};  // consonant, then vowel code 'n' .. 'z'
-    std::array<Bytes, 256> single{};                   // size 0: not a single plain code
+    std::array<std::uint8_t, 256> next_vowel{};   // a vowel code's index, else VOWELS (a consonant takes the pulli)
+    std::array<std::uint8_t, 256> is_consonant{};
+    std::array<std::uint16_t, 256> row{};         // where the code's entries start in `entries`
+    std::array<std::uint8_t, 256> by_next{};      // 0xFF for a consonant: its entry is chosen by the code after it
+    std::array<std::uint8_t, 256> by_previous{};  // 1 for a vowel code: its entry is chosen by the code before it
+    std::array<Bytes, 24 * (VOWELS + 1) + 2 * 256> entries{};
 };
 
 consteval FastTables make_fast_tables() {
     FastTables t;
-    for (int c = 0; c < 24; ++c) {
-        for (int v = 0; v < 13; ++v) {
-            t.syllable[c][v] = syllable_bytes(static_cast<LetterCode>(FIRST_CONSONANT + c), static_cast<LetterCode>(FIRST_VOWEL + v));
+    for (int c = 0; c < 256; ++c) t.next_vowel[c] = VOWELS;
+    for (std::size_t v = 0; v < VOWELS; ++v) t.next_vowel[FIRST_VOWEL + v] = static_cast<std::uint8_t>(v);
+    std::size_t at = 0;
+    for (int c = FIRST_CONSONANT; c <= LAST_CONSONANT; ++c) {
+        t.is_consonant[c] = 1;
+        t.by_next[c] = 0xFF;
+        t.row[c] = static_cast<std::uint16_t>(at);
+        for (std::size_t v = 0; v <= VOWELS; ++v) {
+            Bytes b = syllable_bytes(static_cast<LetterCode>(c), static_cast<LetterCode>(v < VOWELS ? FIRST_VOWEL + v : PULLI));
+            if (b.size == 0) b.size = STOP;
+            t.entries[at++] = b;
         }
     }
     for (int c = 0; c < 256; ++c) {
+        if (t.is_consonant[c]) continue;
         const Code& code = TAMIL_MODE[c];
-        if (code.kind == COPY) t.single[c] = {{static_cast<std::uint8_t>(c)}, 1};
-        if (code.kind == BYTES) t.single[c] = {{code.bytes[0], code.bytes[1]}, static_cast<std::uint8_t>(code.bytes[1] != 0 ? 2 : 1)};
+        Bytes alone{{}, STOP};
+        if (code.kind == COPY) alone = {{static_cast<std::uint8_t>(c)}, 1};
+        if (code.kind == BYTES) alone = {{code.bytes[0], code.bytes[1]}, static_cast<std::uint8_t>(code.bytes[1] != 0 ? 2 : 1)};
+        const bool vowel = c >= FIRST_VOWEL && c <= PULLI;
+        t.row[c] = static_cast<std::uint16_t>(at);
+        t.by_previous[c] = vowel ? 1 : 0;
+        t.entries[at++] = alone;
+        t.entries[at++] = vowel ? Bytes{{}, 0} : alone;  // after a consonant, which wrote it
     }
     return t;
 }
@@ -196,6 +224,32 @@ inline constexpr FastTables FAST = make_fast_tables();
 
 // Whole entries are copied: four bytes for at most three.
 inline constexpr std::size_t STEP = 8;
+
+// Plain text from p[i] on, up to `stop` (before the last code: each code
+// looks at the one after it) or the first code it cannot write; returns
+// where it stopped, past a vowel code that the consonant before it took.
+std::size_t run_fast(TsciiWriterState& s, const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
+    const std::size_t start = i;
+    std::uint8_t* o = w;
+    std::uint64_t lines = 0;
+    std::uint8_t previous = 0;  // the code before the first was written by the full step
+    for (; i < stop; ++i) {
+        const std::uint8_t c = p[i];
+        const std::size_t k = FAST.row[c] + (FAST.next_vowel[p[i + 1]] & FAST.by_next[c]) +
+                              (FAST.is_consonant[previous] & FAST.by_previous[c]);
+        const Bytes& b = FAST.entries[k];
+        if (b.size == STOP) break;
+        std::memcpy(o, &b, sizeof(Bytes));
+        o += b.size;
+        lines += c == '\n';
+        previous = c;
+    }
+    s.lost.line += lines;
+    w = o;
+    // A vowel code that the consonant before it wrote with it is read.
+    if (i > start && FAST.is_consonant[p[i - 1]] && FAST.next_vowel[p[i]] < VOWELS) ++i;
+    return i;
+}
 
 // The consonant c with the vowel code v after it; returns whether v was used.
 bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) noexcept {
@@ -233,28 +287,10 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
         s.consonant = 0;
     }
     while (i < n && static_cast<std::size_t>(end - w) >= STEP) {
-        if (!s.roman && !s.in_command && !s.after_switch) {
+        if (!s.roman && !s.in_command && !s.after_switch && i + 1 < n) {
             // Plain text and whole syllables, as many codes as surely fit.
-            const std::size_t stop = i + std::min(n - i, (static_cast<std::size_t>(end - w) - STEP) / 2);
-            std::uint64_t lines = 0;
-            while (i < stop) {
-                const std::uint8_t c = p[i];
-                const unsigned consonant = c - FIRST_CONSONANT;
-                const Bytes* b;
-                if (consonant < 24 && i + 1 < n && static_cast<unsigned>(p[i + 1] - FIRST_VOWEL) < 13) {
-                    b = &FAST.syllable[consonant][p[i + 1] - FIRST_VOWEL];
-                    if (b->size == 0) break;
-                    i += 2;
-                } else {
-                    b = &FAST.single[c];
-                    if (b->size == 0) break;
-                    lines += c == '\n';
-                    ++i;
-                }
-                std::memcpy(w, b, sizeof(Bytes));
-                w += b->size;
-            }
-            s.lost.line += lines;
+            const std::size_t stop = i + std::min(n - 1 - i, (static_cast<std::size_t>(end - w) - STEP) / 3);
+            i = run_fast(s, p, i, stop, w);
             if (i == n || static_cast<std::size_t>(end - w) < STEP) break;
         }
         std::uint8_t c = p[i];

@@ -1,0 +1,325 @@
+#pragma once
+// The TSCII writer as it was before its fast loop was rewritten, kept whole
+// so that the differential test can hold the new writer to every byte of
+// the old one.
+#include "writers/tscii.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+
+#include "core/utf8.h"
+
+namespace kaviron::reference::tscii_writer {
+namespace {
+
+struct ConsonantBytes {
+    std::uint8_t base;    // with the inherent a; 0: TSCII has no such letter
+    std::uint8_t u[2];    // the u syllable (one byte, or two: consonant + sign)
+    std::uint8_t uu[2];   // the uu syllable
+    std::uint8_t pulli;   // with the pulli
+};
+
+// Consonant codes 'A' .. 'X'.
+inline constexpr ConsonantBytes CONSONANT_BYTES[] = {
+    /* A ka   */ {0xB8, {0xCC}, {0xDC}, 0xEC},
+    /* B nga  */ {0xB9, {0x99}, {0x9B}, 0xED},
+    /* C ca   */ {0xBA, {0xCD}, {0xDD}, 0xEE},
+    /* D nya  */ {0xBB, {0x9A}, {0x9C}, 0xEF},
+    /* E tta  */ {0xBC, {0xCE}, {0xDE}, 0xF0},
+    /* F nna  */ {0xBD, {0xCF}, {0xDF}, 0xF1},
+    /* G ta   */ {0xBE, {0xD0}, {0xE0}, 0xF2},
+    /* H na   */ {0xBF, {0xD1}, {0xE1}, 0xF3},
+    /* I pa   */ {0xC0, {0xD2}, {0xE2}, 0xF4},
+    /* J ma   */ {0xC1, {0xD3}, {0xE3}, 0xF5},
+    /* K ya   */ {0xC2, {0xD4}, {0xE4}, 0xF6},
+    /* L ra   */ {0xC3, {0xD5}, {0xE5}, 0xF7},
+    /* M la   */ {0xC4, {0xD6}, {0xE6}, 0xF8},
+    /* N va   */ {0xC5, {0xD7}, {0xE7}, 0xF9},
+    /* O zha  */ {0xC6, {0xD8}, {0xE8}, 0xFA},
+    /* P lla  */ {0xC7, {0xD9}, {0xE9}, 0xFB},
+    /* Q rra  */ {0xC8, {0xDA}, {0xEA}, 0xFC},
+    /* R nnna */ {0xC9, {0xDB}, {0xEB}, 0xFD},
+    /* S sha  */ {0x00, {0x00}, {0x00}, 0x00},
+    /* T ssa  */ {0x84, {0x84, 0xA4}, {0x84, 0xA5}, 0x89},
+    /* U sa   */ {0x85, {0x8A, 0xA4}, {0x8A, 0xA5}, 0x8A},
+    /* V ha   */ {0x86, {0x8B, 0xA4}, {0x8B, 0xA5}, 0x8B},
+    /* W ja   */ {0x83, {0x83, 0xA4}, {0x83, 0xA5}, 0x88},
+    /* X ksha */ {0x87, {0x87, 0xA4}, {0x87, 0xA5}, 0x8C},
+};
+static_assert(std::size(CONSONANT_BYTES) == LAST_CONSONANT - FIRST_CONSONANT + 1);
+
+// Vowel codes 'n' .. 'z': the byte standing alone, and the signs before and
+// after the consonant byte (u, uu and the pulli come from CONSONANT_BYTES).
+struct VowelBytes {
+    std::uint8_t alone, before, after;
+};
+inline constexpr VowelBytes VOWEL_BYTES[] = {
+    /* n a  */ {0xAB, 0, 0},       /* o aa */ {0xAC, 0, 0xA1},    /* p i  */ {0xFE, 0, 0xA2},
+    /* q ii */ {0xAE, 0, 0xA3},    /* r u  */ {0xAF, 0, 0},       /* s uu */ {0xB0, 0, 0},
+    /* t e  */ {0xB1, 0xA6, 0},    /* u ee */ {0xB2, 0xA7, 0},    /* v ai */ {0xB3, 0xA8, 0},
+    /* w o  */ {0xB4, 0xA6, 0xA1}, /* x oo */ {0xB5, 0xA7, 0xA1}, /* y au */ {0xB6, 0xA6, 0xAA},
+    /* z    */ {0xB7, 0, 0},
+};
+static_assert(std::size(VOWEL_BYTES) == PULLI - FIRST_VOWEL + 1);
+
+// Digit and sign codes 0xA0 .. 0xB2: up to two bytes, or none (then "?" for the character).
+struct SignBytes {
+    std::uint8_t bytes[2];
+    char16_t lost = 0;
+};
+inline constexpr SignBytes SIGN_BYTES[] = {
+    /* 0xA0 */ {{0x80}}, {{0x81}}, {{0x8D}}, {{0x8E}}, {{0x8F}}, {{0x90}}, {{0x95}}, {{0x96}},
+               {{0x97}}, {{0x98}},
+    /* 0xAA */ {{0xAF}},  // pillaiyar suzhi, drawn as u
+    /* 0xAB */ {{}, 0x0BF4}, {{}, 0x0BF5}, {{}, 0x0BF8}, {{}, 0x0BD0},
+    /* 0xAF */ {{0x82}},
+    /* 0xB0 */ {{0xBD, 0xA1}}, {{0xC8, 0xA1}}, {{0xC9, 0xA1}},
+};
+static_assert(std::size(SIGN_BYTES) == OLD_NAA - FIRST_DIGIT + 1);
+
+// The TSCII byte of a character outside the letter code, or 0.
+constexpr std::uint8_t tscii_of(char32_t c) noexcept {
+    if (c >= 0x0BBE && c <= 0x0BC2) return static_cast<std::uint8_t>(0xA1 + (c - 0x0BBE));
+    if (c >= 0x0BC6 && c <= 0x0BC8) return static_cast<std::uint8_t>(0xA6 + (c - 0x0BC6));
+    if (c >= 0x0BF0 && c <= 0x0BF2) return static_cast<std::uint8_t>(0x9D + (c - 0x0BF0));
+    switch (c) {
+        case 0x0BD7: return 0xAA;
+        case 0x00A0: return 0xA0;
+        case 0x00A9: return 0xA9;
+        case 0x00FF: return 0xFF;
+        case 0x2018: return 0x91;
+        case 0x2019: return 0x92;
+        case 0x201C: return 0x93;
+        case 0x201D: return 0x94;
+        default: return 0;
+    }
+}
+
+enum Kind : std::uint8_t { COPY, BYTES, CONSONANT, LOST, COMMAND, SEPARATOR, TO_TAMIL, TO_ROMAN, NOTHING };
+
+struct Code {
+    Kind kind = COPY;
+    std::uint8_t bytes[2]{};   // for BYTES: one or two bytes
+    char32_t lost = 0;         // for LOST: the character it stands for
+};
+
+consteval std::array<Code, 256> make_tamil_mode() {
+    std::array<Code, 256> t{};
+    for (int b = 0x80; b < 0x100; ++b) {
+        char32_t ch = utf8::windows_1252(static_cast<std::uint8_t>(b));
+        std::uint8_t tb = tscii_of(ch);
+        t[b] = tb != 0 ? Code{BYTES, {tb}} : Code{LOST, {}, ch};
+    }
+    for (int c = FIRST_CONSONANT; c <= LAST_CONSONANT; ++c) t[c].kind = CONSONANT;
+    for (int c : {'Y', 'Z', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm'})
+        t[c] = Code{LOST, {}, utf8::REPLACEMENT};
+    for (int c = FIRST_VOWEL; c <= PULLI; ++c) t[c] = Code{BYTES, {VOWEL_BYTES[c - FIRST_VOWEL].alone}};
+    for (int c = FIRST_DIGIT; c <= OLD_NAA; ++c) {
+        const SignBytes& s = SIGN_BYTES[c - FIRST_DIGIT];
+        t[c] = s.bytes[0] != 0 ? Code{BYTES, {s.bytes[0], s.bytes[1]}} : Code{LOST, {}, s.lost};
+    }
+    t[BACKSLASH].kind = COMMAND;
+    t[UNDERSCORE].kind = SEPARATOR;
+    t[TAMIL_ON] = Code{TO_TAMIL};
+    t[ROMAN_ON] = Code{TO_ROMAN};
+    for (int c = CMD_RM; c <= CMD_GRANTHAM; ++c) t[c] = Code{NOTHING};
+    return t;
+}
+
+inline constexpr std::array<Code, 256> TAMIL_MODE = make_tamil_mode();
+
+// Up to three bytes, copied as one word; size 0: TSCII has no such syllable.
+struct Bytes {
+    std::uint8_t bytes[3];
+    std::uint8_t size;
+};
+
+// The consonant c with the vowel code v (a vowel, or z) after it.
+constexpr Bytes syllable_bytes(LetterCode c, LetterCode v) noexcept {
+    const ConsonantBytes& k = CONSONANT_BYTES[c - FIRST_CONSONANT];
+    if (k.base == 0) return {};
+    if (v == PULLI) return {{k.pulli}, 1};
+    if (v == 'r' || v == 's') {
+        const std::uint8_t* form = v == 'r' ? k.u : k.uu;
+        return {{form[0], form[1]}, static_cast<std::uint8_t>(form[1] != 0 ? 2 : 1)};
+    }
+    if (c == 'E' && (v == 'p' || v == 'q')) return {{static_cast<std::uint8_t>(v == 'p' ? 0xCA : 0xCB)}, 1};  // ti, tii
+    const VowelBytes& vb = VOWEL_BYTES[v - FIRST_VOWEL];
+    Bytes b{};
+    if (vb.before != 0) b.bytes[b.size++] = vb.before;
+    b.bytes[b.size++] = k.base;
+    if (vb.after != 0) b.bytes[b.size++] = vb.after;
+    return b;
+}
+
+struct FastTables {
+    std::array<std::array<Bytes, 13>, 24> syllable{};  // consonant, then vowel code 'n' .. 'z'
+    std::array<Bytes, 256> single{};                   // size 0: not a single plain code
+};
+
+consteval FastTables make_fast_tables() {
+    FastTables t;
+    for (int c = 0; c < 24; ++c) {
+        for (int v = 0; v < 13; ++v) {
+            t.syllable[c][v] = syllable_bytes(static_cast<LetterCode>(FIRST_CONSONANT + c), static_cast<LetterCode>(FIRST_VOWEL + v));
+        }
+    }
+    for (int c = 0; c < 256; ++c) {
+        const Code& code = TAMIL_MODE[c];
+        if (code.kind == COPY) t.single[c] = {{static_cast<std::uint8_t>(c)}, 1};
+        if (code.kind == BYTES) t.single[c] = {{code.bytes[0], code.bytes[1]}, static_cast<std::uint8_t>(code.bytes[1] != 0 ? 2 : 1)};
+    }
+    return t;
+}
+
+inline constexpr FastTables FAST = make_fast_tables();
+
+// Whole entries are copied: four bytes for at most three.
+inline constexpr std::size_t STEP = 8;
+
+// The consonant c with the vowel code v after it; returns whether v was used.
+bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) noexcept {
+    bool vowel = v >= FIRST_VOWEL && v <= PULLI;
+    Bytes b = syllable_bytes(c, vowel ? static_cast<LetterCode>(v) : PULLI);
+    if (b.size == 0) {
+        s.lost.lose(0x0BB6);
+        *w++ = '?';
+        return vowel;
+    }
+    std::memcpy(w, b.bytes, b.size);
+    w += b.size;
+    return vowel;
+}
+
+void put_char(std::uint8_t*& w, TsciiWriterState& s, char32_t ch) noexcept {
+    std::uint8_t b = tscii_of(ch);
+    if (b == 0) {
+        s.lost.lose(ch);
+        b = '?';
+    }
+    *w++ = b;
+}
+
+}  // namespace
+
+inline Progress write_tscii_before(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
+    std::uint8_t* w = out.data();
+    std::uint8_t* const end = out.data() + out.size();
+    std::size_t i = 0;
+    if (s.consonant != 0 && n != 0) {
+        if (put_syllable(w, s, s.consonant, p[0])) i = 1;
+        s.consonant = 0;
+    }
+    while (i < n && static_cast<std::size_t>(end - w) >= STEP) {
+        if (!s.roman && !s.in_command && !s.after_switch) {
+            // Plain text and whole syllables, as many codes as surely fit.
+            const std::size_t stop = i + std::min(n - i, (static_cast<std::size_t>(end - w) - STEP) / 2);
+            std::uint64_t lines = 0;
+            while (i < stop) {
+                const std::uint8_t c = p[i];
+                const unsigned consonant = c - FIRST_CONSONANT;
+                const Bytes* b;
+                if (consonant < 24 && i + 1 < n && static_cast<unsigned>(p[i + 1] - FIRST_VOWEL) < 13) {
+                    b = &FAST.syllable[consonant][p[i + 1] - FIRST_VOWEL];
+                    if (b->size == 0) break;
+                    i += 2;
+                } else {
+                    b = &FAST.single[c];
+                    if (b->size == 0) break;
+                    lines += c == '\n';
+                    ++i;
+                }
+                std::memcpy(w, b, sizeof(Bytes));
+                w += b->size;
+            }
+            s.lost.line += lines;
+            if (i == n || static_cast<std::size_t>(end - w) < STEP) break;
+        }
+        std::uint8_t c = p[i];
+        if (s.after_switch) {
+            s.after_switch = false;
+            if (c == ' ') {
+                ++i;
+                continue;
+            }
+        }
+        if (c == '\n') ++s.lost.line;
+        if (s.roman) {
+            if (c < 0x80) {
+                *w++ = c;
+                ++i;
+            } else if (c == TAMIL_ON) {
+                s.roman = false;
+                s.after_switch = s.command_blanks;
+                ++i;
+            } else if (c == ROMAN_ON || c == CMD_OLD || c == CMD_NEW) {
+                ++i;
+            } else {
+                int len = utf8::well_formed_length(p + i, n - i, true);
+                if (len < 0 && !last) break;  // the next piece may finish the character
+                if (len > 0) {
+                    put_char(w, s, utf8::decode(p + i, len));
+                    i += static_cast<std::size_t>(len);
+                } else {
+                    put_char(w, s, utf8::windows_1252(c));
+                    ++i;
+                }
+            }
+            continue;
+        }
+        if (s.in_command) {
+            if (c == TAMIL_ON || c == ROMAN_ON) {
+                s.in_command = false;
+                continue;  // handled below as a switch
+            }
+            if (c <= 0x20) s.in_command = false;
+            if (c < 0x80) *w++ = c;
+            else put_char(w, s, utf8::windows_1252(c));
+            ++i;
+            continue;
+        }
+        const Code& code = TAMIL_MODE[c];
+        switch (code.kind) {
+            case COPY: *w++ = c; ++i; break;
+            case BYTES:
+                *w++ = code.bytes[0];
+                if (code.bytes[1] != 0) *w++ = code.bytes[1];
+                ++i;
+                break;
+            case CONSONANT:
+                if (i + 1 == n && !last) {
+                    s.consonant = c;  // its vowel comes with the next piece
+                    ++i;
+                } else {
+                    i += put_syllable(w, s, c, i + 1 < n ? p[i + 1] : -1) ? 2 : 1;
+                }
+                break;
+            case LOST: s.lost.lose(code.lost); *w++ = '?'; ++i; break;
+            case COMMAND: s.in_command = true; *w++ = c; ++i; break;
+            case SEPARATOR: ++i; break;
+            case TO_TAMIL: s.after_switch = s.command_blanks; ++i; break;
+            case TO_ROMAN: s.roman = true; s.after_switch = s.command_blanks; ++i; break;
+            case NOTHING: ++i; break;
+        }
+    }
+    return {i, static_cast<std::size_t>(w - out.data())};
+}
+
+inline std::size_t finish_write_tscii_before(TsciiWriterState& s, MutableByteSpan out) noexcept {
+    std::uint8_t* w = out.data();
+    if (s.consonant != 0) put_syllable(w, s, s.consonant, -1);
+    s.consonant = 0;
+    return static_cast<std::size_t>(w - out.data());
+}
+
+inline std::size_t write_tscii_before(ByteSpan in, MutableByteSpan out) noexcept {
+    return convert_whole(TsciiWriterState{}, in, out,
+                         [](TsciiWriterState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_tscii_before(s, i, o, l); },
+                         [](TsciiWriterState& s, MutableByteSpan o) { return finish_write_tscii_before(s, o); });
+}
+
+}  // namespace kaviron::reference::tscii_writer
