@@ -181,24 +181,31 @@ constexpr Bytes syllable_bytes(LetterCode c, LetterCode v) noexcept {
 inline constexpr std::size_t VOWELS = PULLI - FIRST_VOWEL + 1;
 inline constexpr std::uint8_t STOP = 0xFF;  // Bytes::size of an entry the loop leaves to the full step
 
+// What the fast loop needs to know of a code, as the code itself, as the
+// code after it and as the code before it.
+struct CodeInfo {
+    std::uint16_t row = 0;          // where the code's entries start in FastTables::entries
+    std::uint8_t by_next = 0;       // 0xFF for a consonant: its entry is chosen by the code after it
+    std::uint8_t by_previous = 0;   // 1 for a vowel code: its entry is chosen by the code before it
+    std::uint8_t next_vowel = VOWELS;  // as the code after a consonant: a vowel code's index, else VOWELS (the pulli)
+    std::uint8_t is_consonant = 0;  // as the code before a vowel code
+    std::uint8_t line_end = 0;      // 1 for a line end, which numbers the lines of what is lost
+};
+
 struct FastTables {
-    std::array<std::uint8_t, 256> next_vowel{};   // a vowel code's index, else VOWELS (a consonant takes the pulli)
-    std::array<std::uint8_t, 256> is_consonant{};
-    std::array<std::uint16_t, 256> row{};         // where the code's entries start in `entries`
-    std::array<std::uint8_t, 256> by_next{};      // 0xFF for a consonant: its entry is chosen by the code after it
-    std::array<std::uint8_t, 256> by_previous{};  // 1 for a vowel code: its entry is chosen by the code before it
+    std::array<CodeInfo, 256> code{};
     std::array<Bytes, 24 * (VOWELS + 1) + 2 * 256> entries{};
 };
 
 consteval FastTables make_fast_tables() {
     FastTables t;
-    for (int c = 0; c < 256; ++c) t.next_vowel[c] = VOWELS;
-    for (std::size_t v = 0; v < VOWELS; ++v) t.next_vowel[FIRST_VOWEL + v] = static_cast<std::uint8_t>(v);
+    for (std::size_t v = 0; v < VOWELS; ++v) t.code[FIRST_VOWEL + v].next_vowel = static_cast<std::uint8_t>(v);
+    t.code['\n'].line_end = 1;
     std::size_t at = 0;
     for (int c = FIRST_CONSONANT; c <= LAST_CONSONANT; ++c) {
-        t.is_consonant[c] = 1;
-        t.by_next[c] = 0xFF;
-        t.row[c] = static_cast<std::uint16_t>(at);
+        t.code[c].is_consonant = 1;
+        t.code[c].by_next = 0xFF;
+        t.code[c].row = static_cast<std::uint16_t>(at);
         for (std::size_t v = 0; v <= VOWELS; ++v) {
             Bytes b = syllable_bytes(static_cast<LetterCode>(c), static_cast<LetterCode>(v < VOWELS ? FIRST_VOWEL + v : PULLI));
             if (b.size == 0) b.size = STOP;
@@ -206,14 +213,14 @@ consteval FastTables make_fast_tables() {
         }
     }
     for (int c = 0; c < 256; ++c) {
-        if (t.is_consonant[c]) continue;
+        if (t.code[c].is_consonant) continue;
         const Code& code = TAMIL_MODE[c];
         Bytes alone{{}, STOP};
         if (code.kind == COPY) alone = {{static_cast<std::uint8_t>(c)}, 1};
         if (code.kind == BYTES) alone = {{code.bytes[0], code.bytes[1]}, static_cast<std::uint8_t>(code.bytes[1] != 0 ? 2 : 1)};
         const bool vowel = c >= FIRST_VOWEL && c <= PULLI;
-        t.row[c] = static_cast<std::uint16_t>(at);
-        t.by_previous[c] = vowel ? 1 : 0;
+        t.code[c].row = static_cast<std::uint16_t>(at);
+        t.code[c].by_previous = vowel ? 1 : 0;
         t.entries[at++] = alone;
         t.entries[at++] = vowel ? Bytes{{}, 0} : alone;  // after a consonant, which wrote it
     }
@@ -232,22 +239,21 @@ std::size_t run_fast(TsciiWriterState& s, const std::uint8_t* p, std::size_t i, 
     const std::size_t start = i;
     std::uint8_t* o = w;
     std::uint64_t lines = 0;
-    std::uint8_t previous = 0;  // the code before the first was written by the full step
+    std::size_t after_consonant = 0;  // the code before the first was written by the full step
     for (; i < stop; ++i) {
-        const std::uint8_t c = p[i];
-        const std::size_t k = FAST.row[c] + (FAST.next_vowel[p[i + 1]] & FAST.by_next[c]) +
-                              (FAST.is_consonant[previous] & FAST.by_previous[c]);
+        const CodeInfo& c = FAST.code[p[i]];
+        const std::size_t k = c.row + (FAST.code[p[i + 1]].next_vowel & c.by_next) + (after_consonant & c.by_previous);
         const Bytes& b = FAST.entries[k];
         if (b.size == STOP) break;
         std::memcpy(o, &b, sizeof(Bytes));
         o += b.size;
-        lines += c == '\n';
-        previous = c;
+        lines += c.line_end;
+        after_consonant = c.is_consonant;
     }
     s.lost.line += lines;
     w = o;
     // A vowel code that the consonant before it wrote with it is read.
-    if (i > start && FAST.is_consonant[p[i - 1]] && FAST.next_vowel[p[i]] < VOWELS) ++i;
+    if (i > start && FAST.code[p[i - 1]].is_consonant && FAST.code[p[i]].next_vowel < VOWELS) ++i;
     return i;
 }
 
