@@ -16,6 +16,8 @@
 #include "readers/tscii.h"
 #include "reference/font_encoding_reader_before.h"
 #include "reference/tscii_reader_before.h"
+#include "reference/tscii_unicode_before.h"
+#include "readers/tscii_unicode.h"
 #include "reference/tscii_writer_before.h"
 #include "readers/unicode.h"
 #include "writers/tscii.h"
@@ -104,6 +106,24 @@ TEST(FastLoops, ReadTsciiAsBefore) {
                                       0x87, 0x89, 0x8A, 0x8B, 0x8C, 0xB4, 0xB8, 0xC3, 0xCC, 0xD5, 0xEC, 0xF7, 0xFE,
                                       0x91, 0xA0, 0x20, 0x0A, 'a', '\\', '@'});
     expect_same_as_before(TsciiReaderState{}, now, now_finish, before, before_finish, make_text);
+}
+
+TEST(FastLoops, TsciiToUnicodeAsBefore) {
+    const auto lines = corpus_in([](const std::string& line) {
+        return testing::convert_through(FMT_UNICODE, FMT_TSCII, STYLE_MODERN, line);
+    });
+    auto now = [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_tscii_to_unicode(s, i, o, l); };
+    auto now_finish = [](TsciiUnicodeState& s, MutableByteSpan o) { return finish(s, o); };
+    auto before = [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) {
+        return reference::tscii_unicode::convert_tscii_to_unicode_before(s, i, o, l);
+    };
+    auto before_finish = [](TsciiUnicodeState& s, MutableByteSpan o) {
+        return reference::tscii_unicode::finish_tscii_to_unicode_before(s, o);
+    };
+    const TextMaker make_text(lines, {0xA6, 0xA7, 0xA8, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xAA, 0x82, 0x83, 0x84, 0x85,
+                                      0x87, 0x89, 0x8A, 0x8B, 0x8C, 0xB4, 0xB8, 0xC3, 0xCC, 0xD5, 0xEC, 0xF7, 0xFE,
+                                      0x91, 0xA0, 0x20, 0x0A, 'a'});
+    expect_same_as_before(TsciiUnicodeState{}, now, now_finish, before, before_finish, make_text);
 }
 
 // Mylai, glyph-font, typewriter and C-DAC text.

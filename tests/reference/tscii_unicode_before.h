@@ -1,0 +1,173 @@
+#pragma once
+// TSCII to UTF-8 in one pass as it was before its fast loop was rewritten,
+// kept whole so that the differential test can hold the new converter to
+// every byte of the old one.
+#include "readers/tscii_unicode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+
+#include "core/utf8.h"
+
+namespace kaviron::reference::tscii_unicode {
+namespace {
+
+// 0x80 .. 0xFF as Unicode.
+inline constexpr char32_t TSCII_CHARS[][4] = {
+    /* 0x80 */ {0x0BE6}, {0x0BE7}, {0x0BB8, 0x0BCD, 0x0BB0, 0x0BC0}, {0x0B9C}, {0x0BB7}, {0x0BB8}, {0x0BB9},
+               {0x0B95, 0x0BCD, 0x0BB7}, {0x0B9C, 0x0BCD}, {0x0BB7, 0x0BCD}, {0x0BB8, 0x0BCD}, {0x0BB9, 0x0BCD},
+               {0x0B95, 0x0BCD, 0x0BB7, 0x0BCD}, {0x0BE8}, {0x0BE9}, {0x0BEA},
+    /* 0x90 */ {0x0BEB}, {0x2018}, {0x2019}, {0x201C}, {0x201D}, {0x0BEC}, {0x0BED}, {0x0BEE},
+               {0x0BEF}, {0x0B99, 0x0BC1}, {0x0B9E, 0x0BC1}, {0x0B99, 0x0BC2}, {0x0B9E, 0x0BC2}, {0x0BF0}, {0x0BF1}, {0x0BF2},
+    /* 0xA0 */ {0x00A0}, {0x0BBE}, {0x0BBF}, {0x0BC0}, {0x0BC1}, {0x0BC2}, {0x0BC6}, {0x0BC7},
+               {0x0BC8}, {0x00A9}, {0x0BD7}, {0x0B85}, {0x0B86}, {0x0B87}, {0x0B88}, {0x0B89},
+    /* 0xB0 */ {0x0B8A}, {0x0B8E}, {0x0B8F}, {0x0B90}, {0x0B92}, {0x0B93}, {0x0B94}, {0x0B83},
+               {0x0B95}, {0x0B99}, {0x0B9A}, {0x0B9E}, {0x0B9F}, {0x0BA3}, {0x0BA4}, {0x0BA8},
+    /* 0xC0 */ {0x0BAA}, {0x0BAE}, {0x0BAF}, {0x0BB0}, {0x0BB2}, {0x0BB5}, {0x0BB4}, {0x0BB3},
+               {0x0BB1}, {0x0BA9}, {0x0B9F, 0x0BBF}, {0x0B9F, 0x0BC0}, {0x0B95, 0x0BC1}, {0x0B9A, 0x0BC1}, {0x0B9F, 0x0BC1}, {0x0BA3, 0x0BC1},
+    /* 0xD0 */ {0x0BA4, 0x0BC1}, {0x0BA8, 0x0BC1}, {0x0BAA, 0x0BC1}, {0x0BAE, 0x0BC1}, {0x0BAF, 0x0BC1}, {0x0BB0, 0x0BC1}, {0x0BB2, 0x0BC1}, {0x0BB5, 0x0BC1},
+               {0x0BB4, 0x0BC1}, {0x0BB3, 0x0BC1}, {0x0BB1, 0x0BC1}, {0x0BA9, 0x0BC1}, {0x0B95, 0x0BC2}, {0x0B9A, 0x0BC2}, {0x0B9F, 0x0BC2}, {0x0BA3, 0x0BC2},
+    /* 0xE0 */ {0x0BA4, 0x0BC2}, {0x0BA8, 0x0BC2}, {0x0BAA, 0x0BC2}, {0x0BAE, 0x0BC2}, {0x0BAF, 0x0BC2}, {0x0BB0, 0x0BC2}, {0x0BB2, 0x0BC2}, {0x0BB5, 0x0BC2},
+               {0x0BB4, 0x0BC2}, {0x0BB3, 0x0BC2}, {0x0BB1, 0x0BC2}, {0x0BA9, 0x0BC2}, {0x0B95, 0x0BCD}, {0x0B99, 0x0BCD}, {0x0B9A, 0x0BCD}, {0x0B9E, 0x0BCD},
+    /* 0xF0 */ {0x0B9F, 0x0BCD}, {0x0BA3, 0x0BCD}, {0x0BA4, 0x0BCD}, {0x0BA8, 0x0BCD}, {0x0BAA, 0x0BCD}, {0x0BAE, 0x0BCD}, {0x0BAF, 0x0BCD}, {0x0BB0, 0x0BCD},
+               {0x0BB2, 0x0BCD}, {0x0BB5, 0x0BCD}, {0x0BB4, 0x0BCD}, {0x0BB3, 0x0BCD}, {0x0BB1, 0x0BCD}, {0x0BA9, 0x0BCD}, {0x0B87}, {0x00FF},
+};
+static_assert(std::size(TSCII_CHARS) == 128);
+
+enum Kind : std::uint8_t { PLAIN, CONSONANT, PREBASE, SA_HA_PULLI, VOWEL_O };
+
+// A whole entry is copied at once; `size` bytes of it count.
+struct alignas(16) Chars {
+    std::uint8_t bytes[15];
+    std::uint8_t size;
+};
+
+struct Tables {
+    std::array<Kind, 256> kind{};
+    std::array<bool, 256> rule{};      // the byte takes part in a rule that looks ahead
+    std::array<Chars, 256> chars{};
+};
+
+consteval Tables make_tables() {
+    Tables t;
+    for (int b = 0; b < 0x80; ++b) t.chars[b] = Chars{{static_cast<std::uint8_t>(b)}, 1};
+    for (int b = 0x80; b < 0x100; ++b) {
+        const char32_t* cp = TSCII_CHARS[b - 0x80];
+        utf8::Text text = utf8::text_of(cp[0], cp[1], cp[2], cp[3]);
+        for (std::size_t k = 0; k < text.size; ++k) t.chars[b].bytes[k] = text.bytes[k];
+        t.chars[b].size = text.size;
+    }
+    for (int b = 0x83; b <= 0x87; ++b) t.kind[b] = CONSONANT;
+    for (int b = 0xB8; b <= 0xC9; ++b) t.kind[b] = CONSONANT;
+    for (int b = 0xA6; b <= 0xA8; ++b) t.kind[b] = PREBASE;
+    t.kind[0x8A] = t.kind[0x8B] = SA_HA_PULLI;
+    t.kind[0xB4] = VOWEL_O;
+    for (int b = 0; b < 0x100; ++b) t.rule[b] = t.kind[b] > CONSONANT;
+    return t;
+}
+
+inline constexpr Tables TABLES = make_tables();
+
+// No byte writes more than MOST bytes, nor a rule more than twice that;
+// with whole entries copied, a rule needs RULE_ROOM.
+inline constexpr std::size_t MOST = 12;
+inline constexpr std::size_t RULE_ROOM = 2 * MOST + sizeof(Chars);
+
+inline void put(std::uint8_t*& w, std::uint8_t b) noexcept {
+    std::memcpy(w, &TABLES.chars[b], sizeof(Chars));
+    w += TABLES.chars[b].size;
+}
+
+// The e, ee or ai sign `sign` after its consonant, joined with an aa sign or
+// length mark `next` after it into o, oo or au; returns the bytes used (1 or 2).
+inline std::size_t put_sign(std::uint8_t*& w, std::uint8_t sign, int next) noexcept {
+    static constexpr std::uint8_t O[] = {0xE0, 0xAF, 0x8A}, OO[] = {0xE0, 0xAF, 0x8B}, AU[] = {0xE0, 0xAF, 0x8C};
+    const std::uint8_t* two = nullptr;
+    if (next == 0xA1 && sign != 0xA8) two = sign == 0xA6 ? O : OO;
+    else if (next == 0xAA && sign != 0xA8) two = AU;
+    if (two == nullptr) {
+        put(w, sign);
+        return 1;
+    }
+    std::memcpy(w, two, 3);
+    w += 3;
+    return 2;
+}
+
+}  // namespace
+
+inline Progress convert_tscii_to_unicode_before(TsciiUnicodeState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
+    std::uint8_t* w = out.data();
+    std::uint8_t* const end = out.data() + out.size();
+    std::size_t i = 0;
+    // Consonant bytes from here on were written on their own, so a sign
+    // right after one may join it; before, the last was (s.free_consonant).
+    std::size_t free_from = 0;
+    auto free_consonant_before = [&](std::size_t k) {
+        return k == 0 ? s.free_consonant : k - 1 >= free_from && TABLES.kind[p[k - 1]] == CONSONANT;
+    };
+    // The byte at i + k, or -1 past the end of the text.
+    auto at = [&](std::size_t k) { return i + k < n ? int{p[i + k]} : -1; };
+    while (i < n) {
+        // Runs of bytes that need no rule, as many as surely fit.
+        std::size_t room = static_cast<std::size_t>(end - w);
+        if (room < RULE_ROOM + MOST) break;
+        std::size_t stop = i + std::min(n - i, (room - RULE_ROOM) / MOST);
+        while (i < stop && !TABLES.rule[p[i]]) put(w, p[i++]);
+        if (i == stop) continue;
+        // A byte of a rule; the rules look up to two bytes ahead.
+        if (i + 2 >= n && !last) break;
+        const std::uint8_t c = p[i];
+        const int next = at(1), after = at(2);
+        switch (TABLES.kind[c]) {
+            case PREBASE:
+                if (next >= 0 && TABLES.kind[next] == CONSONANT) {
+                    put(w, static_cast<std::uint8_t>(next));
+                    i += 1 + put_sign(w, c, after);
+                    free_from = i;
+                } else if (free_consonant_before(i)) {
+                    i += put_sign(w, c, next);
+                } else {
+                    put(w, c);
+                    ++i;
+                }
+                break;
+            case SA_HA_PULLI:
+                if (next == 0xA4 || next == 0xA5) {
+                    put(w, c == 0x8A ? 0x85 : 0x86);
+                    put(w, static_cast<std::uint8_t>(next));
+                    i += 2;
+                } else {
+                    put(w, c);
+                    ++i;
+                }
+                break;
+            case VOWEL_O:
+                put(w, next == 0xAA ? 0xB6 : c);
+                i += next == 0xAA ? 2 : 1;
+                break;
+            case PLAIN:
+            case CONSONANT:
+                break;
+        }
+    }
+    s.free_consonant = free_consonant_before(i);
+    return {i, static_cast<std::size_t>(w - out.data())};
+}
+
+inline std::size_t finish_tscii_to_unicode_before(TsciiUnicodeState& s, MutableByteSpan) noexcept {
+    s = TsciiUnicodeState{};
+    return 0;
+}
+
+inline std::size_t convert_tscii_to_unicode_before(ByteSpan in, MutableByteSpan out) noexcept {
+    return convert_whole(TsciiUnicodeState{}, in, out,
+                         [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_tscii_to_unicode_before(s, i, o, l); },
+                         [](TsciiUnicodeState& s, MutableByteSpan o) { return finish_tscii_to_unicode_before(s, o); });
+}
+
+}  // namespace kaviron::reference::tscii_unicode
