@@ -128,7 +128,20 @@ Progress convert_tscii_to_unicode(TsciiUnicodeState& s, ByteSpan in, MutableByte
         std::size_t room = static_cast<std::size_t>(end - w);
         if (room < RULE_ROOM + MOST) break;
         std::size_t stop = i + std::min(n - i, (room - RULE_ROOM) / MOST);
-        while (i < stop && !TABLES.rule[p[i]]) put(w, p[i++]);
+        while (i < stop) {
+            const std::uint8_t c = p[i];
+            if (!TABLES.rule[c]) {
+                put(w, c);
+                ++i;
+            } else if (TABLES.kind[c] == PREBASE && i + 2 < stop && TABLES.kind[p[i + 1]] == CONSONANT) {
+                // The most common rule, in line: the sign after its consonant.
+                put(w, p[i + 1]);
+                i += 1 + put_sign(w, c, p[i + 2]);
+                free_from = i;
+            } else {
+                break;
+            }
+        }
         if (i == stop) continue;
         // A byte of a rule; the rules look up to two bytes ahead.
         if (i + 2 >= n && !last) break;
