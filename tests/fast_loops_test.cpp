@@ -19,6 +19,7 @@
 #include "reference/tscii_unicode_before.h"
 #include "readers/tscii_unicode.h"
 #include "reference/tscii_writer_before.h"
+#include "reference/unicode_reader_before.h"
 #include "readers/unicode.h"
 #include "writers/tscii.h"
 
@@ -124,6 +125,35 @@ TEST(FastLoops, TsciiToUnicodeAsBefore) {
                                       0x87, 0x89, 0x8A, 0x8B, 0x8C, 0xB4, 0xB8, 0xC3, 0xCC, 0xD5, 0xEC, 0xF7, 0xFE,
                                       0x91, 0xA0, 0x20, 0x0A, 'a'});
     expect_same_as_before(TsciiUnicodeState{}, now, now_finish, before, before_finish, make_text);
+}
+
+// UTF-8 with the Tamil characters of every rule, broken sequences and
+// sequences of other lengths mixed in; and what is ill-formed, counted.
+TEST(FastLoops, ReadUnicodeAsBefore) {
+    std::vector<std::string> lines;
+    for (const std::string& line : testing::corpus_lines()) lines.push_back(line + "\n");
+    auto now = [](UnicodeReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_unicode(s, i, o, l); };
+    auto now_finish = [](UnicodeReaderState& s, MutableByteSpan o) { return finish(s, o); };
+    auto before = [](UnicodeReaderState& s, ByteSpan i, MutableByteSpan o, bool l) {
+        return reference::unicode_reader::read_unicode_before(s, i, o, l);
+    };
+    auto before_finish = [](UnicodeReaderState& s, MutableByteSpan o) {
+        return reference::unicode_reader::finish_read_unicode_before(s, o);
+    };
+    const TextMaker make_text(lines, {0xE0, 0xE0, 0xE0, 0xAE, 0xAF, 0x95, 0xB7, 0xB8, 0xB0, 0x8D, 0x80, 0x83, 0x86,
+                                      0x92, 0x97, 0x8A, 0xBE, 0xBF, 0xC0, 0xC6, 0xC1, 0xEF, 0xBB, 0xBF, 0xC3, 0xA9,
+                                      0xF0, 0x9F, 0x20, 0x0A, 'a', '_'});
+    expect_same_as_before(UnicodeReaderState{}, now, now_finish, before, before_finish, make_text);
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = make_text(rng, rng() % 3000);
+        std::vector<std::uint8_t> out(read_unicode_max_output(text.size()) + STEP_ROOM);
+        UnicodeReaderState a, b;
+        ASSERT_EQ(read_unicode(a, testing::bytes_of(text), out, true).read, text.size());
+        ASSERT_EQ(reference::unicode_reader::read_unicode_before(b, testing::bytes_of(text), out, true).read, text.size());
+        ASSERT_EQ(a.invalid, b.invalid);
+        ASSERT_EQ(a.first_invalid, b.first_invalid);
+    }
 }
 
 // Mylai, glyph-font, typewriter and C-DAC text.
