@@ -15,7 +15,10 @@
 // (at most three bytes) until the next piece completes it.
 #include "readers/unicode.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <iterator>
 
 #include "core/utf8.h"
@@ -50,24 +53,124 @@ inline constexpr TamilChar TAMIL_CHARS[] = {
 };
 static_assert(std::size(TAMIL_CHARS) == 128);
 
-// Each Tamil character's step when no rule applies to it.
-consteval std::array<SimpleStep, 128> make_simple_steps() {
-    std::array<SimpleStep, 128> t{};
-    using N = SimpleStep;
+// The fast loop below reads ASCII and Tamil characters in Tamil mode
+// through FAST_STEPS, one entry a character that does not depend on what
+// came before; what came before only decides whether the entry may be used
+// (`need` against REFUSED) and which code a sign that completes a vowel
+// writes (JOINED).  The state is LetterBuilder's Open, with the consonant of
+// a pulli split into the two that fold with what follows (ka + ssa is ksha,
+// sa + ra + ii is sri); a pulli takes that split from the consonant before
+// it, through `then`.  There is no branch on the state.
+enum FastState : std::uint8_t {
+    PULLI_OTHER = LetterBuilder::PULLI_WRITTEN,
+    PULLI_KA = std::uint8_t{LetterBuilder::PULLI_WRITTEN} + 1,
+    PULLI_SA,  // sa or sha
+};
+inline constexpr std::size_t FAST_STATES = PULLI_SA + 1;
+
+// What a step needs of the state before it.
+enum Provides : std::uint8_t {
+    TAKES_SIGN = 1,   // a consonant with its inherent a
+    SSA_SAFE = 2,     // no ka-pulli that ssa would fold with
+    RA_SAFE = 4,      // no sa-pulli that ra would fold with
+    TAKES_AA = 8,     // a consonant with a, e (o) or ee (oo)
+    TAKES_MARK = 16,  // the length mark: a consonant with e, or the vowel o (au)
+    SLOW = 128,       // never provided: the character takes the full step
+};
+
+consteval std::array<std::uint8_t, FAST_STATES> make_refused() {
+    std::array<std::uint8_t, FAST_STATES> t{};
+    for (std::size_t open = 0; open < FAST_STATES; ++open) {
+        std::uint8_t p = SSA_SAFE | RA_SAFE;
+        if (open == LetterBuilder::CONSONANT) p |= TAKES_SIGN | TAKES_AA;
+        if (open == LetterBuilder::E_SIGN) p |= TAKES_AA | TAKES_MARK;
+        if (open == LetterBuilder::EE_SIGN) p |= TAKES_AA;
+        if (open == LetterBuilder::INDEPENDENT_O) p |= TAKES_MARK;
+        if (open == PULLI_KA) p &= ~SSA_SAFE;
+        if (open == PULLI_SA) p &= ~RA_SAFE;
+        t[open] = static_cast<std::uint8_t>(~p);
+    }
+    return t;
+}
+inline constexpr std::array<std::uint8_t, FAST_STATES> REFUSED = make_refused();
+
+// Two codes as one 16-bit word, the first at the lower address.
+constexpr std::uint16_t code_pair(LetterCode first, LetterCode second) {
+    return std::endian::native == std::endian::little ? static_cast<std::uint16_t>(first | second << 8)
+                                                      : static_cast<std::uint16_t>(first << 8 | second);
+}
+
+// Rows of JOINED: what the aa sign and the length mark write over the last
+// code, by state, as code_pair(code, 0).
+inline constexpr std::size_t AA_JOIN = 1, MARK_JOIN = 2;
+consteval std::array<std::uint16_t, 3 * FAST_STATES> make_joined() {
+    std::array<std::uint16_t, 3 * FAST_STATES> t{};
+    t[AA_JOIN * FAST_STATES + LetterBuilder::CONSONANT] = code_pair('o', 0);
+    t[AA_JOIN * FAST_STATES + LetterBuilder::E_SIGN] = code_pair('w', 0);
+    t[AA_JOIN * FAST_STATES + LetterBuilder::EE_SIGN] = code_pair('x', 0);
+    t[MARK_JOIN * FAST_STATES + LetterBuilder::E_SIGN] = code_pair('y', 0);
+    t[MARK_JOIN * FAST_STATES + LetterBuilder::INDEPENDENT_O] = code_pair('y', 0);
+    return t;
+}
+inline constexpr std::array<std::uint16_t, 3 * FAST_STATES> JOINED = make_joined();
+
+struct alignas(16) FastStep {
+    std::uint16_t codes = 0;  // code_pair(first, second), written at the end, the first over the last code if `back`
+    std::uint8_t back = 0;
+    std::uint8_t advance = 0; // codes written less `back`
+    std::uint8_t need = SLOW;
+    std::uint8_t join = 0;    // AA_JOIN or MARK_JOIN times FAST_STATES: the row of JOINED for the first code
+    std::uint8_t set = LetterBuilder::NONE;  // the state after, or for the pulli 0 and `then` of the consonant before
+    std::uint8_t then = PULLI_OTHER;         // a consonant: the state its pulli leaves
+    std::uint8_t takes = 0;                  // 0xFF for the pulli
+};
+
+constexpr std::uint8_t open_after_vowel(LetterCode v) {
+    return v == 't' ? LetterBuilder::E_SIGN : v == 'u' ? LetterBuilder::EE_SIGN : LetterBuilder::NONE;
+}
+
+// ASCII 0x00..0x7F, then the Tamil block U+0B80..U+0BFF, then one entry
+// for every other character.  Latin letters, foreign characters, signs
+// that nothing takes and Tamil characters without a code take the full step.
+inline constexpr std::size_t OTHER_CHARACTER = 256;
+consteval std::array<FastStep, 257> make_fast_steps() {
+    std::array<FastStep, 257> t{};
+    auto put = [](LetterCode first, LetterCode second, std::uint8_t advance, std::uint8_t need, std::uint8_t state) {
+        FastStep f;
+        f.codes = code_pair(first, second), f.advance = advance, f.need = need, f.set = state;
+        return f;
+    };
+    for (int b = 0; b < 0x80; ++b) {
+        auto c = static_cast<LetterCode>(b);
+        bool latin = is_letter(c) || c == BACKSLASH || c == UNDERSCORE || c == '@';
+        if (!latin) t[b] = put(c, 0, 1, 0, LetterBuilder::NONE);
+    }
     for (std::size_t k = 0; k < 128; ++k) {
         const TamilChar& c = TAMIL_CHARS[k];
-        // Only ssa and ra can fold with a consonant-pulli before them (ksha, sri).
-        const bool folds = c.code == 'T' || c.code == 'L';
-        const std::uint8_t need = folds ? N::IN_TAMIL | N::NOT_AFTER_PULLI : N::IN_TAMIL;
-        if (c.kind == CONSONANT) t[k] = {need, c.code, 'n', 0, 2, LetterBuilder::CONSONANT};
-        if (c.kind == SIGN && c.code != 't' && c.code != 'u') t[k] = {N::AFTER_CONSONANT, c.code, 0, 1, 1, LetterBuilder::NONE};
-        if (c.kind == PULLI_SIGN) t[k] = {N::AFTER_CONSONANT, PULLI, 0, 1, 1, LetterBuilder::PULLI_WRITTEN};
-        if (c.kind == LETTER && c.code != 'w') t[k] = {N::IN_TAMIL, c.code, 0, 0, 1, LetterBuilder::NONE};
+        FastStep& f = t[128 + k];
+        if (c.kind == CONSONANT) {
+            const std::uint8_t need = c.code == 'T' ? SSA_SAFE : c.code == 'L' ? RA_SAFE : 0;
+            f = put(c.code, 'n', 2, need, LetterBuilder::CONSONANT);
+            f.then = c.code == 'A' ? PULLI_KA : c.code == 'U' || c.code == 'S' ? PULLI_SA : PULLI_OTHER;
+        } else if (c.kind == SIGN) {
+            f = put(c.code == 'o' ? 0 : c.code, 0, 0, c.code == 'o' ? TAKES_AA : TAKES_SIGN, open_after_vowel(c.code));
+            f.back = 1;
+            if (c.code == 'o') f.join = AA_JOIN * FAST_STATES;
+        } else if (c.kind == PULLI_SIGN) {
+            f = put(PULLI, 0, 0, TAKES_SIGN, 0);
+            f.back = 1, f.takes = 0xFF;
+        } else if (c.kind == LENGTH_MARK) {
+            f = put(0, 0, 0, TAKES_MARK, LetterBuilder::NONE);
+            f.back = 1;
+            f.join = MARK_JOIN * FAST_STATES;
+        } else if (c.kind == LETTER) {
+            f = put(c.code, 0, 1, 0, c.code == 'w' ? LetterBuilder::INDEPENDENT_O : LetterBuilder::NONE);
+        }
     }
     return t;
 }
 
-inline constexpr std::array<SimpleStep, 128> SIMPLE_STEPS = make_simple_steps();
+inline constexpr std::array<FastStep, 257> FAST_STEPS = make_fast_steps();
 
 inline constexpr std::uint8_t REPLACEMENT_UTF8[] = {0xEF, 0xBF, 0xBD};
 
@@ -86,56 +189,123 @@ void put_tamil(LetterBuilder& b, TamilChar t, const std::uint8_t* bytes) noexcep
     b.foreign(bytes, 3);
 }
 
+// One character (or the start of one) through the full rules, with
+// LetterBuilder over the end of the output from `w` on (the codes before it
+// stay changeable); false when it needs the next piece to finish it.
+bool full_step(UnicodeReaderState& state, ByteSpan in, std::size_t& i, bool last, std::uint8_t* start, std::uint8_t*& w,
+               std::uint8_t* end) noexcept {
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(w - start), state.build.held.bytes.size());
+    std::memcpy(state.build.held.bytes.data(), w - kept, kept);
+    state.build.held.size = static_cast<std::uint8_t>(kept);
+    std::uint8_t* const from = w - kept;
+    LetterBuilder b(state.build, MutableByteSpan(from, end));
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
+    bool done = true;
+    const std::uint8_t c = p[i];
+    if (c < 0x80) {
+        b.ascii(c);
+        ++i;
+    } else if (c == 0xE0 && i + 2 < n && (p[i + 1] == 0xAE || p[i + 1] == 0xAF) && utf8::is_continuation(p[i + 2])) {
+        const std::size_t k = ((p[i + 1] & 1) << 6) | (p[i + 2] & 0x3F);
+        put_tamil(b, TAMIL_CHARS[k], p + i);
+        i += 3;
+    } else if (int len = utf8::well_formed_length(p + i, n - i); len < 0 && !last) {
+        done = false;  // the next piece may finish it
+    } else if (len <= 0) {
+        // One U+FFFD for the lead byte and the continuation bytes that fit it.
+        std::size_t k = 1;
+        std::size_t want = utf8::sequence_length(c);
+        while (k < want && i + k < n && (k == 1 ? utf8::second_byte_fits(c, p[i + k]) : utf8::is_continuation(p[i + k])))
+            ++k;
+        if (state.invalid++ == 0) state.first_invalid = state.offset + i;
+        b.foreign(REPLACEMENT_UTF8, 3);
+        i += k;
+    } else {
+        b.foreign(p + i, static_cast<std::size_t>(len));
+        i += static_cast<std::size_t>(len);
+    }
+    const std::size_t settled = b.hold();
+    w = from + settled + state.build.held.size;
+    return done;
+}
+
+// Characters from p[i] on through FAST_STEPS, while they start before
+// `stop` (at least two bytes before the end of the input) and need no full
+// step; returns where it stopped.
+std::size_t run_fast(UnicodeReaderState& state, const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
+    unsigned now = state.build.open;
+    if (now == PULLI_OTHER) {
+        const LetterCode c = state.build.consonant;
+        now = c == 'A' ? PULLI_KA : c == 'U' || c == 'S' ? PULLI_SA : PULLI_OTHER;
+    }
+    const LetterCode last = state.build.consonant;
+    unsigned then = last == 'A' ? PULLI_KA : last == 'U' || last == 'S' ? PULLI_SA : PULLI_OTHER;
+    std::uint8_t* o = w;
+    while (i < stop) {
+        // An ASCII byte, or a Tamil character E0 AE/AF xx, or any other.
+        const unsigned c0 = p[i], c1 = p[i + 1], c2 = p[i + 2];
+        const bool ascii = c0 < 0x80;
+        const bool tamil = c0 == 0xE0 && (c1 & 0xFE) == 0xAE && (c2 & 0xC0) == 0x80;
+        const std::size_t index = ascii ? c0 : tamil ? 128 + (((c1 & 1) << 6) | (c2 & 0x3F)) : OTHER_CHARACTER;
+        const FastStep& e = FAST_STEPS[index];
+        if (e.need & REFUSED[now]) break;
+        const auto codes = static_cast<std::uint16_t>(e.codes | JOINED[e.join + now]);
+        std::memcpy(o - e.back, &codes, sizeof codes);
+        o += e.advance;
+        now = e.set | (then & e.takes);
+        then = e.then;
+        i += ascii ? 1 : 3;
+    }
+    // Back to LetterBuilder's terms; a pulli's consonant is the code before it.
+    if (now >= PULLI_OTHER) {
+        if (o != w) state.build.consonant = o[-2];
+        now = LetterBuilder::PULLI_WRITTEN;
+    } else if (now == LetterBuilder::CONSONANT && o != w) {
+        state.build.consonant = o[-2];
+    }
+    state.build.open = static_cast<std::uint8_t>(now);
+    w = o;
+    return i;
+}
+
 }  // namespace
 
 Progress read_unicode(UnicodeReaderState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
-    LetterBuilder b(state.build, out);
     const std::uint8_t* p = in.data();
     const std::size_t n = in.size();
+    std::uint8_t* const start = out.data();
+    std::uint8_t* const end = start + out.size();
+    std::memcpy(start, state.build.held.bytes.data(), state.build.held.size);
+    std::uint8_t* w = start + state.build.held.size;
+    auto room = [&] { return static_cast<std::size_t>(end - w); };
     std::size_t i = 0;
     if (!state.started) {
         static constexpr std::uint8_t BOM[] = {0xEF, 0xBB, 0xBF};
         std::size_t k = 0;
         while (k < n && k < 3 && p[k] == BOM[k]) ++k;
-        if (k == n && k < 3 && !last && n != 0) return {0, b.hold()};
+        if (k == n && k < 3 && !last && n != 0) return {0, 0};  // the held codes stay held
         if (n != 0 || last) state.started = true;
         if (k == 3) i = 3;
     }
-    while (i < n && b.room() >= STEP) {
-        std::uint8_t c = p[i];
-        if (c < 0x80) {
-            b.ascii(c);
-            ++i;
-            continue;
+    while (i < n && room() >= STEP) {
+        // A fast step writes two codes at most.
+        const std::size_t stop = n < 2 ? 0 : std::min(n - 2, i + (room() - STEP) / 2);
+        if (!state.build.roman) {
+            if (i < stop) i = run_fast(state, p, i, stop, w);
+        } else if (i < stop && p[i] < 0x80) {
+            // ASCII inside a roman passage stands for itself.
+            while (i < stop && p[i] < 0x80) *w++ = p[i++];
+            state.build.open = LetterBuilder::NONE;
         }
-        if (c == 0xE0 && i + 2 < n && (p[i + 1] == 0xAE || p[i + 1] == 0xAF) && utf8::is_continuation(p[i + 2])) {
-            const std::size_t k = ((p[i + 1] & 1) << 6) | (p[i + 2] & 0x3F);
-            if (!b.simple(SIMPLE_STEPS[k])) put_tamil(b, TAMIL_CHARS[k], p + i);
-            i += 3;
-            continue;
-        }
-        int len = utf8::well_formed_length(p + i, n - i);
-        if (len < 0) {
-            if (!last) break;  // the next piece may finish it
-            len = 0;
-        }
-        if (len == 0) {
-            // One U+FFFD for the lead byte and the continuation bytes that fit it.
-            std::size_t k = 1;
-            std::size_t want = utf8::sequence_length(c);
-            while (k < want && i + k < n &&
-                   (k == 1 ? utf8::second_byte_fits(c, p[i + k]) : utf8::is_continuation(p[i + k])))
-                ++k;
-            if (state.invalid++ == 0) state.first_invalid = state.offset + i;
-            b.foreign(REPLACEMENT_UTF8, 3);
-            i += k;
-            continue;
-        }
-        b.foreign(p + i, static_cast<std::size_t>(len));
-        i += static_cast<std::size_t>(len);
+        if (i == n || room() < STEP) break;
+        if (!full_step(state, in, i, last, start, w, end)) break;
     }
     state.offset += i;
-    return {i, b.hold()};
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(w - start), state.build.held.bytes.size());
+    std::memcpy(state.build.held.bytes.data(), w - kept, kept);
+    state.build.held.size = static_cast<std::uint8_t>(kept);
+    return {i, static_cast<std::size_t>(w - start) - kept};
 }
 
 std::size_t finish(UnicodeReaderState& state, MutableByteSpan out) noexcept {
