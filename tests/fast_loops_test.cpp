@@ -20,6 +20,8 @@
 #include "readers/tscii_unicode.h"
 #include "reference/tscii_writer_before.h"
 #include "reference/unicode_reader_before.h"
+#include "reference/unicode_writer_before.h"
+#include "writers/unicode.h"
 #include "readers/unicode.h"
 #include "writers/tscii.h"
 
@@ -232,6 +234,29 @@ TEST(FastLoops, WriteTsciiAsBefore) {
             ASSERT_EQ(a.lost.first_line, b.lost.first_line);
             ASSERT_EQ(a.lost.line, b.lost.line);
         }
+    }
+}
+
+// Letter code, as for the TSCII writer.
+TEST(FastLoops, WriteUnicodeAsBefore) {
+    const auto lines = corpus_in([](const std::string& line) {
+        return testing::one_call(read_unicode, line, read_unicode_max_output(line.size()));
+    });
+    auto now = [](UnicodeWriterState& s, ByteSpan i, MutableByteSpan o, bool l) { return write_unicode(s, i, o, l); };
+    auto now_finish = [](UnicodeWriterState& s, MutableByteSpan o) { return finish(s, o); };
+    auto before = [](UnicodeWriterState& s, ByteSpan i, MutableByteSpan o, bool l) {
+        return reference::unicode_writer::write_unicode_before(s, i, o, l);
+    };
+    auto before_finish = [](UnicodeWriterState& s, MutableByteSpan o) {
+        return reference::unicode_writer::finish_write_unicode_before(s, o);
+    };
+    const TextMaker make_text(lines, {'A', 'B', 'S', 'T', 'U', 'X', 'E', 'L', 'n', 'o', 'p', 'r', 's', 't', 'w', 'y', 'z',
+                                      ' ', '\n', 'Y', 0xA0, 0xAA, 0xAF, 0xB0, 0xB3, 0xB4, 0xB5, 0xB7, '\\', '_', 0xC3,
+                                      0xE2, 0x80, 0x98, 0xAD});
+    for (const bool blanks : {false, true}) {
+        UnicodeWriterState fresh;
+        fresh.command_blanks = blanks;
+        expect_same_as_before(fresh, now, now_finish, before, before_finish, make_text);
     }
 }
 

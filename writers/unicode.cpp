@@ -133,6 +133,52 @@ consteval TamilModeTables make_tables() {
 
 inline constexpr TamilModeTables TABLES = make_tables();
 
+// The fast loop writes each code of plain Tamil-mode text from one entry
+// chosen by the code and its neighbours, with no branch on them: a consonant
+// by the vowel code after it (or the pulli, when none follows), a vowel code
+// by whether a consonant before it has already written it.  Mode and command
+// codes stop it.
+inline constexpr std::size_t VOWELS = PULLI - FIRST_VOWEL + 1;
+
+struct CodeInfo {
+    std::uint16_t row = 0;          // where the code's entries start in FastTables::entries
+    std::uint8_t by_next = 0;       // 0xFF for a consonant: its entry is chosen by the code after it
+    std::uint8_t by_previous = 0;   // 1 for a vowel code: its entry is chosen by the code before it
+    std::uint8_t next_vowel = VOWELS;  // as the code after a consonant: a vowel code's index, else VOWELS (the pulli)
+    std::uint8_t is_consonant = 0;  // as the code before a vowel code
+    std::uint8_t stops = 0;         // 1 for a code the fast loop leaves to the full step
+};
+
+struct FastTables {
+    std::array<CodeInfo, 256> code{};
+    std::array<Chars, 24 * (VOWELS + 1) + 2 * 256> entries{};
+};
+
+consteval FastTables make_fast_tables() {
+    FastTables t;
+    for (std::size_t v = 0; v < VOWELS; ++v) t.code[FIRST_VOWEL + v].next_vowel = static_cast<std::uint8_t>(v);
+    std::size_t at = 0;
+    for (std::size_t c = 0; c < 24; ++c) {
+        CodeInfo& info = t.code[FIRST_CONSONANT + c];
+        info.is_consonant = 1, info.by_next = 0xFF, info.row = static_cast<std::uint16_t>(at);
+        for (std::size_t v = 0; v < VOWELS; ++v) t.entries[at++] = TABLES.syllable[c][v];
+        t.entries[at++] = TABLES.syllable[c][VOWELS - 1];  // no vowel code after it: the pulli
+    }
+    for (int c = 0; c < 256; ++c) {
+        CodeInfo& info = t.code[c];
+        if (info.is_consonant) continue;
+        const bool vowel = c >= FIRST_VOWEL && c <= PULLI;
+        info.stops = TABLES.simple[c] ? 0 : 1;
+        info.by_previous = vowel ? 1 : 0;
+        info.row = static_cast<std::uint16_t>(at);
+        t.entries[at++] = TABLES.single[c];
+        t.entries[at++] = vowel ? Chars{} : TABLES.single[c];  // after a consonant, which wrote it
+    }
+    return t;
+}
+
+inline constexpr FastTables FAST = make_fast_tables();
+
 // The longest step: a consonant with its sign (or pulli), twelve bytes each
 // at most, written through fixed-size copies of a whole Text, or one Chars.
 inline constexpr std::size_t STEP = 2 * sizeof(Text::bytes) + sizeof(Chars);
@@ -150,6 +196,27 @@ inline bool put_syllable(std::uint8_t*& w, LetterCode c, int v) noexcept {
     return vowel;
 }
 
+// Plain text from p[i] on, up to `stop` (before the last code: each code
+// looks at the one after it) or the first code it leaves to the full step;
+// returns where it stopped, past a vowel code that the consonant before it took.
+std::size_t run_fast(const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
+    const std::size_t start = i;
+    std::uint8_t* o = w;
+    std::size_t after_consonant = 0;  // the code before the first was written by the full step
+    for (; i < stop; ++i) {
+        const CodeInfo& c = FAST.code[p[i]];
+        if (c.stops) break;
+        const std::size_t k = c.row + (FAST.code[p[i + 1]].next_vowel & c.by_next) + (after_consonant & c.by_previous);
+        const Chars& chars = FAST.entries[k];
+        std::memcpy(o, &chars, sizeof chars);
+        o += chars.size;
+        after_consonant = c.is_consonant;
+    }
+    w = o;
+    if (i > start && FAST.code[p[i - 1]].is_consonant && FAST.code[p[i]].next_vowel < VOWELS) ++i;
+    return i;
+}
+
 }  // namespace
 
 Progress write_unicode(UnicodeWriterState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
@@ -163,25 +230,10 @@ Progress write_unicode(UnicodeWriterState& s, ByteSpan in, MutableByteSpan out, 
         s.consonant = 0;
     }
     while (i < n && static_cast<std::size_t>(end - w) >= STEP) {
-        if (!s.roman && !s.in_command && !s.after_switch) {
+        if (!s.roman && !s.in_command && !s.after_switch && i + 1 < n) {
             // Plain text and whole syllables, as many codes as surely fit.
-            const std::size_t stop = i + std::min(n - i, (static_cast<std::size_t>(end - w) - STEP) / sizeof(Text::bytes));
-            while (i < stop) {
-                const std::uint8_t c = p[i];
-                const unsigned consonant = c - FIRST_CONSONANT;
-                if (consonant < 24 && i + 1 < n && static_cast<unsigned>(p[i + 1] - FIRST_VOWEL) < 13) {
-                    const Chars& syllable = TABLES.syllable[consonant][p[i + 1] - FIRST_VOWEL];
-                    std::memcpy(w, &syllable, sizeof(Chars));
-                    w += syllable.size;
-                    i += 2;
-                } else if (TABLES.simple[c]) {
-                    std::memcpy(w, &TABLES.single[c], sizeof(Chars));
-                    w += TABLES.single[c].size;
-                    ++i;
-                } else {
-                    break;
-                }
-            }
+            const std::size_t stop = i + std::min(n - 1 - i, (static_cast<std::size_t>(end - w) - STEP) / sizeof(Chars));
+            i = run_fast(p, i, stop, w);
             if (i == n || static_cast<std::size_t>(end - w) < STEP) break;
         }
         std::uint8_t c = p[i];
