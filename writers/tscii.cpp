@@ -176,10 +176,9 @@ constexpr Bytes syllable_bytes(LetterCode c, LetterCode v) noexcept {
 // entry chosen by the code and its neighbours, with no branch on them: a
 // consonant by the vowel code after it (or the pulli, when none follows),
 // a vowel code by whether a consonant before it has already written it.
-// Entries that the loop cannot write (a character TSCII lacks, a mode or
-// command code) stop it.
+// Codes that the loop cannot write (sha and the other characters TSCII
+// lacks, mode and command codes) stop it.
 inline constexpr std::size_t VOWELS = PULLI - FIRST_VOWEL + 1;
-inline constexpr std::uint8_t STOP = 0xFF;  // Bytes::size of an entry the loop leaves to the full step
 
 // What the fast loop needs to know of a code, as the code itself, as the
 // code after it and as the code before it.
@@ -190,6 +189,7 @@ struct CodeInfo {
     std::uint8_t next_vowel = VOWELS;  // as the code after a consonant: a vowel code's index, else VOWELS (the pulli)
     std::uint8_t is_consonant = 0;  // as the code before a vowel code
     std::uint8_t line_end = 0;      // 1 for a line end, which numbers the lines of what is lost
+    std::uint8_t stops = 0;         // 1 for a code the fast loop leaves to the full step
 };
 
 struct FastTables {
@@ -208,19 +208,20 @@ consteval FastTables make_fast_tables() {
         t.code[c].row = static_cast<std::uint16_t>(at);
         for (std::size_t v = 0; v <= VOWELS; ++v) {
             Bytes b = syllable_bytes(static_cast<LetterCode>(c), static_cast<LetterCode>(v < VOWELS ? FIRST_VOWEL + v : PULLI));
-            if (b.size == 0) b.size = STOP;
+            if (b.size == 0) t.code[c].stops = 1;  // sha: TSCII has none
             t.entries[at++] = b;
         }
     }
     for (int c = 0; c < 256; ++c) {
         if (t.code[c].is_consonant) continue;
         const Code& code = TAMIL_MODE[c];
-        Bytes alone{{}, STOP};
+        Bytes alone{};
         if (code.kind == COPY) alone = {{static_cast<std::uint8_t>(c)}, 1};
         if (code.kind == BYTES) alone = {{code.bytes[0], code.bytes[1]}, static_cast<std::uint8_t>(code.bytes[1] != 0 ? 2 : 1)};
         const bool vowel = c >= FIRST_VOWEL && c <= PULLI;
         t.code[c].row = static_cast<std::uint16_t>(at);
         t.code[c].by_previous = vowel ? 1 : 0;
+        t.code[c].stops = code.kind == COPY || code.kind == BYTES ? 0 : 1;
         t.entries[at++] = alone;
         t.entries[at++] = vowel ? Bytes{{}, 0} : alone;  // after a consonant, which wrote it
     }
@@ -242,9 +243,9 @@ std::size_t run_fast(TsciiWriterState& s, const std::uint8_t* p, std::size_t i, 
     std::size_t after_consonant = 0;  // the code before the first was written by the full step
     for (; i < stop; ++i) {
         const CodeInfo& c = FAST.code[p[i]];
+        if (c.stops) break;
         const std::size_t k = c.row + (FAST.code[p[i + 1]].next_vowel & c.by_next) + (after_consonant & c.by_previous);
         const Bytes& b = FAST.entries[k];
-        if (b.size == STOP) break;
         std::memcpy(o, &b, sizeof(Bytes));
         o += b.size;
         lines += c.line_end;
