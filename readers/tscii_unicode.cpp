@@ -91,20 +91,38 @@ inline void put(std::uint8_t*& w, std::uint8_t b) noexcept {
     w += TABLES.chars[b].size;
 }
 
-// The e, ee or ai sign `sign` after its consonant, joined with an aa sign or
-// length mark `next` after it into o, oo or au; returns the bytes used (1 or 2).
-inline std::size_t put_sign(std::uint8_t*& w, std::uint8_t sign, int next) noexcept {
-    static constexpr std::uint8_t O[] = {0xE0, 0xAF, 0x8A}, OO[] = {0xE0, 0xAF, 0x8B}, AU[] = {0xE0, 0xAF, 0x8C};
-    const std::uint8_t* two = nullptr;
-    if (next == 0xA1 && sign != 0xA8) two = sign == 0xA6 ? O : OO;
-    else if (next == 0xAA && sign != 0xA8) two = AU;
-    if (two == nullptr) {
-        put(w, sign);
-        return 1;
+// The e, ee or ai sign after its consonant, by the byte after the sign
+// (A6 .. A8, then 0x00 .. 0xFF): an aa sign or length mark there joins the e
+// or ee sign into o, oo or au.  Its three bytes, and the bytes it reads.
+struct SignBytes {
+    std::uint8_t bytes[3];
+    std::uint8_t used;
+};
+
+consteval std::array<SignBytes, 3 * 256> make_signs() {
+    std::array<SignBytes, 3 * 256> t{};
+    for (int sign = 0xA6; sign <= 0xA8; ++sign) {
+        const std::uint8_t* own = TABLES.chars[sign].bytes;
+        for (int next = 0; next < 256; ++next) {
+            const bool joins = sign != 0xA8 && (next == 0xA1 || next == 0xAA);
+            const std::uint8_t last = !joins ? own[2] : next == 0xAA ? 0x8C : sign == 0xA6 ? 0x8A : 0x8B;  // au, o, oo
+            t[(sign - 0xA6) * 256 + next] = {{own[0], own[1], last}, static_cast<std::uint8_t>(joins ? 2 : 1)};
+        }
     }
-    std::memcpy(w, two, 3);
+    return t;
+}
+
+inline constexpr std::array<SignBytes, 3 * 256> SIGNS = make_signs();
+static_assert(TABLES.chars[0xA6].size == 3 && TABLES.chars[0xA7].size == 3 && TABLES.chars[0xA8].size == 3);
+
+// The e, ee or ai sign `sign` after its consonant, joined with an aa sign or
+// length mark `next` after it (-1: the end of the text) into o, oo or au;
+// returns the bytes used (1 or 2).
+inline std::size_t put_sign(std::uint8_t*& w, std::uint8_t sign, int next) noexcept {
+    const SignBytes& x = SIGNS[(sign - 0xA6) * 256 + (next < 0 ? 0 : next)];
+    std::memcpy(w, &x, sizeof x);
     w += 3;
-    return 2;
+    return x.used;
 }
 
 }  // namespace
