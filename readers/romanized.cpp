@@ -27,6 +27,7 @@
 #include "readers/romanized.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "core/letter_code.h"
@@ -157,26 +158,66 @@ inline Token find_token(const TokenTable& table, const std::uint8_t* p, std::siz
     return {static_cast<std::uint16_t>(v - 1), 2};
 }
 
-// Writes a token's codes, with the pulli due before them.
-inline void write_action(OutputCursor<HELD>& o, const Action& action, bool pulli_due) noexcept {
-    if (pulli_due) {
-        o.put(PULLI);
-        // Two pullis already in this cluster: the new consonant takes the
-        // place of the one before it.
-        if (o.window() >= 5 && o.back(2) == PULLI && o.back(4) == PULLI) {
-            o.take_back();
-            o.take_back();
+// The output of one call: the held codes first, then what the call writes.
+// Only the last HELD codes may change (the cluster cap takes back the
+// consonant before a new pulli), so those are kept for the next call, as
+// OutputCursor keeps them; the cursor's bookkeeping is done here once a call.
+struct Output {
+    std::uint8_t* const start;
+    std::uint8_t* const end;
+    std::uint8_t* w;
+    // Where the last pulli due was written (or where the last token began):
+    // the take-back window is counted from there, so the codes held back at
+    // the end are the same however the text is cut.
+    std::uint8_t* looked_back;
+
+    std::size_t room() const noexcept { return static_cast<std::size_t>(end - w); }
+
+    // The pulli due before a token (pulli_due is 0 or 1), then the token's
+    // codes, `store` bytes of them: eight where there is room for the
+    // padding, else exactly `count`.  Two pullis already in this cluster:
+    // the new consonant takes the place of the one before it.
+    template <bool PADDED>
+    void token(const Action& action, unsigned pulli_due) noexcept {
+        w[0] = PULLI;  // written over by the codes when no pulli is due
+        // Padded writing starts four codes in, so it can look back without
+        // a branch; the plain form checks.
+        const unsigned cap = PADDED ? pulli_due & (w[-2] == PULLI) & (w[-4] == PULLI)
+                                    : pulli_due != 0 && w - start >= 4 && w[-2] == PULLI && w[-4] == PULLI;
+        looked_back = w + pulli_due;
+        w += pulli_due;
+        w -= 2 * cap;
+        if constexpr (PADDED) {
+            std::memcpy(w, action.codes.data(), action.codes.size());
+        } else {
+            for (std::size_t k = 0; k < action.count; ++k) w[k] = action.codes[k];
         }
+        w += action.count;
     }
-    o.put(action.codes[0]);
-    for (std::size_t k = 1; k < action.count; ++k) o.put(action.codes[k]);
+
+    // End of the call: the changeable codes stay held, the rest is reported.
+    std::size_t hold(HeldOutput<HELD>& held) const noexcept {
+        const std::size_t top = static_cast<std::size_t>(std::max(looked_back, w) - start);
+        const std::size_t floor = top > HELD ? top - HELD : 0;
+        held.size = static_cast<std::uint8_t>(static_cast<std::size_t>(w - start) - floor);
+        std::memcpy(held.bytes.data(), start + floor, held.size);
+        return floor;
+    }
+};
+
+// Whether a pulli is due before a token: one is pending and the token's
+// first code does not close the consonant itself.  0 or 1.
+inline unsigned pulli_due(unsigned carry, unsigned flags) noexcept {
+    static_assert(CLOSES >> 1 == PENDING);
+    return (carry & ~(flags >> 1) & PENDING) >> 1;
 }
 
 }  // namespace
 
 Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSpan in, MutableByteSpan out,
                           bool last) noexcept {
-    OutputCursor<HELD> o(state.held, out);
+    Output o{out.data(), out.data() + out.size(), out.data() + state.held.size, out.data()};
+    std::memcpy(o.start, state.held.bytes.data(), state.held.size);
     bool tamil = state.tamil_mode, command = state.in_command;
     // What the last code leaves behind: LETTER (no word starts here) and PENDING.
     unsigned carry = (state.after_letter ? LETTER : 0u) | (state.pending_pulli ? PENDING : 0u);
@@ -185,20 +226,29 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
     std::size_t i = 0;
     while (true) {
         // Tamil text with any token whole in hand: no look-ahead to weigh,
-        // no mode to change.
-        if (tamil && !command && n - i > MAX_TOKEN_SIZE) {
-            // Each token reads a byte or more and writes MOST_PER_TOKEN codes
-            // at most, so up to `stop` the room needs no checking.
-            const std::size_t stop = std::min(n - MAX_TOKEN_SIZE, i + o.room() / MOST_PER_TOKEN);
-            while (i < stop) {
-                const Token token = find_token(table, p + i, MAX_TOKEN_SIZE, true);
-                const std::array<Action, 2>& forms = table.actions[token.action];
+        // no mode to change.  Each token reads a byte or more and writes
+        // MOST_PER_TOKEN codes and two of padding at most, so up to `stop`
+        // the room needs no checking.
+        if (tamil && !command && n - i > MAX_TOKEN_SIZE && o.room() >= MOST_PER_TOKEN + 2 &&
+            o.w - o.start >= 4) {
+            const std::uint8_t* q = p + i;
+            const std::uint8_t* const stop = p + std::min(n - MAX_TOKEN_SIZE, i + (o.room() - 2) / MOST_PER_TOKEN);
+            while (q < stop) {
+                const std::uint16_t entry = table.by_pair[q[0] | q[1] << 8];
+                std::size_t action = entry >> 2, size = 1 + (entry & TWO_BYTES);
+                if ((entry & COMPARE) != 0) [[unlikely]] {
+                    const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
+                    action = token.action;
+                    size = token.size;
+                }
+                const std::array<Action, 2>& forms = table.actions[action];
                 const unsigned flags = forms[0].flags;
                 if ((flags & SPECIAL) != 0) break;
-                write_action(o, forms[carry & LETTER], (carry & PENDING) != 0 && (flags & CLOSES) == 0);
+                o.token<true>(forms[carry & LETTER], pulli_due(carry, flags));
                 carry = flags & (LETTER | PENDING);
-                i += token.size;
+                q += size;
             }
+            i = static_cast<std::size_t>(q - p);
         }
         if (i == n || o.room() < MOST_PER_TOKEN) break;
 
@@ -217,7 +267,7 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
         // Roman passages and unrecognised commands are copied byte by byte;
         // only the mode and command codes found there still count.
         if (!tamil || command) {
-            o.put(byte);
+            *o.w++ = byte;
             if (command && code < FIRST_CONSONANT) command = false;
             if (code == BACKSLASH) command = true;
             if (code == ROMAN_ON) {
@@ -236,16 +286,16 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
             } else if (!last) {
                 break;  // the byte it escapes is still to come
             }
-            if ((carry & PENDING) != 0) o.put(PULLI);
-            o.put(ROMAN_ON);
-            o.put(escaped);
-            o.put(TAMIL_ON);
+            if ((carry & PENDING) != 0) *o.w++ = PULLI;
+            *o.w++ = ROMAN_ON;
+            *o.w++ = escaped;
+            *o.w++ = TAMIL_ON;
             carry = 0;
             i += size;
             continue;
         }
         const Action& action = forms[carry & LETTER];
-        write_action(o, action, (carry & PENDING) != 0 && (flags & CLOSES) == 0);
+        o.token<false>(action, pulli_due(carry, flags));
         carry = flags & (LETTER | PENDING);
         const std::uint8_t end = action.codes[action.count - 1];
         if (end == BACKSLASH) command = true;
@@ -256,7 +306,7 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
     state.in_command = command;
     state.pending_pulli = (carry & PENDING) != 0;
     state.after_letter = (carry & LETTER) != 0;
-    return {i, o.hold()};
+    return {i, o.hold(state.held)};
 }
 
 }  // namespace romanized

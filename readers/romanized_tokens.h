@@ -127,12 +127,14 @@ static_assert(std::size(EXPANSIONS) == EXPANSION_ENTRIES);
 static_assert(expansion_table_fault(EXPANSIONS).empty());
 
 // What a token writes in Tamil mode: its codes (an expansion spelt out) and
-// what they leave behind.
-struct Action {
-    std::array<std::uint8_t, MAX_EXPANSION_SIZE> codes{};
+// what they leave behind.  The codes are padded to eight, so reading can
+// store them in one move and step past the `count` that count.
+struct alignas(16) Action {
+    std::array<std::uint8_t, 8> codes{};
     std::uint8_t count = 0;
     std::uint8_t flags = 0;
 };
+static_assert(MAX_EXPANSION_SIZE <= 8);
 inline constexpr std::uint8_t LETTER = 1;   // the last code is a letter: no word begins after it
 inline constexpr std::uint8_t PENDING = 2;  // the last code is a consonant that needs its pulli
 inline constexpr std::uint8_t CLOSES = 4;   // the first code is in the vowel class: no pulli before it
@@ -160,7 +162,10 @@ struct Group {
 
 inline constexpr std::size_t MAX_ROWS = 32;  // bytes that start longer tokens, and the empty row 0
 inline constexpr std::size_t MAX_ACTIONS = 256 + MAX_ALTERNATIVES;
+static_assert(MAX_ACTIONS << 2 <= 0xFFFF, "an action, shifted, must fit a pair entry");
 inline constexpr std::uint16_t GROUP = 0x8000;
+inline constexpr std::uint16_t TWO_BYTES = 1;
+inline constexpr std::uint16_t COMPARE = 2;
 
 // The dispatch form of a token table.  Reading looks up the first byte's row
 // and the second byte's column, which settles most tokens at once; only a
@@ -168,6 +173,12 @@ inline constexpr std::uint16_t GROUP = 0x8000;
 // Every token then comes down to an action, in two forms: [0] at the start
 // of a word, where "n" is the dental na, and [1] after a letter.
 struct TokenTable {
+    // The token at any two bytes of text, by their value as a little-endian
+    // 16-bit number (first byte low): its action, shifted left two, with
+    // TWO_BYTES when it is the pair and COMPARE when the pair begins a longer
+    // token, which the groups below then settle (the entry itself gives the
+    // token when no longer one matches).  One load settles most tokens.
+    std::array<std::uint16_t, 256 * 256> by_pair{};
     std::array<std::uint8_t, 256> row{};  // row 0, all empty, for bytes that start no longer token
     // 0: the first byte alone; below GROUP: one more than the action of the
     // two-byte token; from GROUP on: the group to compare.
@@ -247,6 +258,20 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
                     g.thirds[third >> 6] |= std::uint64_t{1} << (third & 63);
                 }
             }
+        }
+    }
+    for (std::size_t first = 0; first < 256; ++first) {
+        for (std::size_t second = 0; second < 256; ++second) {
+            const std::uint16_t v = t.pairs[t.row[first]][second];
+            std::uint16_t entry = static_cast<std::uint16_t>(first << 2);
+            if (v >= GROUP) {
+                const std::uint16_t pair = t.groups[v - GROUP].pair;
+                entry = pair == 0 ? entry : static_cast<std::uint16_t>((pair - 1) << 2 | TWO_BYTES);
+                entry |= COMPARE;
+            } else if (v != 0) {
+                entry = static_cast<std::uint16_t>((v - 1) << 2 | TWO_BYTES);
+            }
+            t.by_pair[first | second << 8] = entry;
         }
     }
     return t;
