@@ -174,25 +174,30 @@ struct Output {
     std::size_t room() const noexcept { return static_cast<std::size_t>(end - w); }
 
     // The pulli due before a token (pulli_due is 0 or 1), then the token's
-    // codes, `store` bytes of them: eight where there is room for the
-    // padding, else exactly `count`.  Two pullis already in this cluster:
-    // the new consonant takes the place of the one before it.
-    template <bool PADDED>
+    // codes.  Two pullis already in this cluster: the new consonant takes
+    // the place of the one before it.
     void token(const Action& action, unsigned pulli_due) noexcept {
-        w[0] = PULLI;  // written over by the codes when no pulli is due
-        // Padded writing starts four codes in, so it can look back without
-        // a branch; the plain form checks.
-        const unsigned cap = PADDED ? pulli_due & (w[-2] == PULLI) & (w[-4] == PULLI)
-                                    : pulli_due != 0 && w - start >= 4 && w[-2] == PULLI && w[-4] == PULLI;
-        looked_back = w + pulli_due;
-        w += pulli_due;
-        w -= 2 * cap;
-        if constexpr (PADDED) {
-            std::memcpy(w, action.codes.data(), action.codes.size());
+        if (pulli_due != 0) {
+            *w++ = PULLI;
+            looked_back = w;
+            if (w - start >= 5 && w[-3] == PULLI && w[-5] == PULLI) w -= 2;
         } else {
-            for (std::size_t k = 0; k < action.count; ++k) w[k] = action.codes[k];
+            looked_back = w;
         }
-        w += action.count;
+        for (std::size_t k = 0; k < action.count; ++k) *w++ = action.codes[k];
+    }
+
+    // The same for the fast path, which has room for the padding and four
+    // codes behind it: without a branch, the step's codes (the pulli
+    // first when one is due) go in one move where the pulli would stand,
+    // or under the cap two places back, where the cluster's first pulli
+    // stands already and the consonant to be replaced follows it.
+    void step(const Step& s) noexcept {
+        const unsigned cap = s.pulli & (w[-2] == PULLI) & (w[-4] == PULLI);
+        looked_back = w + s.pulli;
+        w -= 2 * cap;
+        std::memcpy(w, s.codes.data(), s.codes.size());
+        w += s.count;
     }
 
     // End of the call: the changeable codes stay held, the rest is reported.
@@ -235,16 +240,15 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
             const std::uint8_t* const stop = p + std::min(n - MAX_TOKEN_SIZE, i + (o.room() - 2) / MOST_PER_TOKEN);
             while (q < stop) {
                 const std::uint16_t entry = table.by_pair[q[0] | q[1] << 8];
-                std::size_t action = entry >> 2, size = 1 + (entry & TWO_BYTES);
+                std::size_t action = entry >> ACTION_SHIFT, size = entry & TOKEN_SIZE;
                 if ((entry & COMPARE) != 0) [[unlikely]] {
                     const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
                     action = token.action;
                     size = token.size;
                 }
-                const std::array<Action, 2>& forms = table.actions[action];
-                const unsigned flags = forms[0].flags;
+                const unsigned flags = table.steps[action][0].flags;
                 if ((flags & SPECIAL) != 0) break;
-                o.token<true>(forms[carry & LETTER], pulli_due(carry, flags));
+                o.step(table.steps[action][carry]);
                 carry = flags & (LETTER | PENDING);
                 q += size;
             }
@@ -295,7 +299,7 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
             continue;
         }
         const Action& action = forms[carry & LETTER];
-        o.token<false>(action, pulli_due(carry, flags));
+        o.token(action, pulli_due(carry, flags));
         carry = flags & (LETTER | PENDING);
         const std::uint8_t end = action.codes[action.count - 1];
         if (end == BACKSLASH) command = true;

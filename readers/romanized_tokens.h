@@ -162,10 +162,22 @@ struct Group {
 
 inline constexpr std::size_t MAX_ROWS = 32;  // bytes that start longer tokens, and the empty row 0
 inline constexpr std::size_t MAX_ACTIONS = 256 + MAX_ALTERNATIVES;
-static_assert(MAX_ACTIONS << 2 <= 0xFFFF, "an action, shifted, must fit a pair entry");
+static_assert(MAX_ACTIONS << 6 <= 0xFFFF, "an action, shifted, must fit a pair entry");
+
+// What a token writes in Tamil mode after what the code before it left
+// behind (LETTER | PENDING, the index into TokenTable::steps): the pulli due,
+// if one is, then the form of its codes for that place, padded to eight so
+// that they are stored in one move.
+struct alignas(16) Step {
+    std::array<std::uint8_t, 8> codes{};
+    std::uint8_t count = 0;  // the codes that count, the pulli included
+    std::uint8_t flags = 0;  // the action's
+    std::uint8_t pulli = 0;  // 1 when the first code is the pulli due
+};
 inline constexpr std::uint16_t GROUP = 0x8000;
-inline constexpr std::uint16_t TWO_BYTES = 1;
-inline constexpr std::uint16_t COMPARE = 2;
+inline constexpr std::uint16_t TOKEN_SIZE = 3;  // the low bits of a pair entry: 1 or 2
+inline constexpr std::uint16_t COMPARE = 4;
+inline constexpr unsigned ACTION_SHIFT = 6;
 
 // The dispatch form of a token table.  Reading looks up the first byte's row
 // and the second byte's column, which settles most tokens at once; only a
@@ -174,11 +186,12 @@ inline constexpr std::uint16_t COMPARE = 2;
 // of a word, where "n" is the dental na, and [1] after a letter.
 struct TokenTable {
     // The token at any two bytes of text, by their value as a little-endian
-    // 16-bit number (first byte low): its action, shifted left two, with
-    // TWO_BYTES when it is the pair and COMPARE when the pair begins a longer
-    // token, which the groups below then settle (the entry itself gives the
-    // token when no longer one matches).  One load settles most tokens.
+    // 16-bit number (first byte low): its action shifted left ACTION_SHIFT,
+    // its size (1 or 2) and COMPARE when the pair begins a longer token,
+    // which the groups below then settle (the entry itself gives the token
+    // when no longer one matches).  One load settles most tokens.
     std::array<std::uint16_t, 256 * 256> by_pair{};
+    std::array<std::array<Step, 4>, MAX_ACTIONS> steps{};
     std::array<std::uint8_t, 256> row{};  // row 0, all empty, for bytes that start no longer token
     // 0: the first byte alone; below GROUP: one more than the action of the
     // two-byte token; from GROUP on: the group to compare.
@@ -263,15 +276,25 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
     for (std::size_t first = 0; first < 256; ++first) {
         for (std::size_t second = 0; second < 256; ++second) {
             const std::uint16_t v = t.pairs[t.row[first]][second];
-            std::uint16_t entry = static_cast<std::uint16_t>(first << 2);
+            std::uint16_t entry = static_cast<std::uint16_t>(first << ACTION_SHIFT | 1);
             if (v >= GROUP) {
                 const std::uint16_t pair = t.groups[v - GROUP].pair;
-                entry = pair == 0 ? entry : static_cast<std::uint16_t>((pair - 1) << 2 | TWO_BYTES);
+                entry = pair == 0 ? entry : static_cast<std::uint16_t>((pair - 1) << ACTION_SHIFT | 2);
                 entry |= COMPARE;
             } else if (v != 0) {
-                entry = static_cast<std::uint16_t>((v - 1) << 2 | TWO_BYTES);
+                entry = static_cast<std::uint16_t>((v - 1) << ACTION_SHIFT | 2);
             }
             t.by_pair[first | second << 8] = entry;
+        }
+    }
+    for (std::size_t a = 0; a < actions; ++a) {
+        for (std::uint8_t carry = 0; carry < 4; ++carry) {
+            const Action& form = t.actions[a][carry & LETTER];
+            Step& step = t.steps[a][carry];
+            step.flags = form.flags;
+            step.pulli = (carry & PENDING) != 0 && (form.flags & CLOSES) == 0;
+            if (step.pulli != 0) step.codes[step.count++] = PULLI;
+            for (std::size_t k = 0; k < form.count; ++k) step.codes[step.count++] = form.codes[k];
         }
     }
     return t;
