@@ -210,6 +210,12 @@ struct Output {
     }
 };
 
+// Bytes of text as little-endian numbers, the first byte lowest.
+inline unsigned load_pair(const std::uint8_t* p) noexcept { return p[0] | p[1] << 8; }
+inline std::uint32_t load_four(const std::uint8_t* p) noexcept {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 // Whether a pulli is due before a token: one is pending and the token's
 // first code does not close the consonant itself.  0 or 1.
 inline unsigned pulli_due(unsigned carry, unsigned flags) noexcept {
@@ -234,17 +240,26 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
         // no mode to change.  Each token reads a byte or more and writes
         // MOST_PER_TOKEN codes and two of padding at most, so up to `stop`
         // the room needs no checking.
-        if (tamil && !command && n - i > MAX_TOKEN_SIZE && o.room() >= MOST_PER_TOKEN + 2 &&
+        if (tamil && !command && n - i > MAX_TOKEN_SIZE + 1 && o.room() >= MOST_PER_TOKEN + 2 &&
             o.w - o.start >= 4) {
             const std::uint8_t* q = p + i;
-            const std::uint8_t* const stop = p + std::min(n - MAX_TOKEN_SIZE, i + (o.room() - 2) / MOST_PER_TOKEN);
+            const std::uint8_t* const stop =
+                p + std::min(n - MAX_TOKEN_SIZE - 1, i + (o.room() - 2) / MOST_PER_TOKEN);
+            // The two bytes at q, as by_pair counts them.  The next token's
+            // are taken from the bytes after q, loaded before this token's
+            // size is known, so that one table load a token is all that
+            // stands between one token and the next.
+            unsigned key = load_pair(q);
             while (q < stop) {
-                const std::uint16_t entry = table.by_pair[q[0] | q[1] << 8];
+                const std::uint16_t entry = table.by_pair[key];
+                const std::uint32_t ahead = load_four(q + 1);
                 std::size_t action = entry >> ACTION_SHIFT, size = entry & TOKEN_SIZE;
+                key = (ahead >> (entry & SECOND_PAIR)) & 0xFFFF;
                 if ((entry & COMPARE) != 0) [[unlikely]] {
                     const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
                     action = token.action;
                     size = token.size;
+                    key = load_pair(q + size);
                 }
                 const unsigned flags = table.steps[action][0].flags;
                 if ((flags & SPECIAL) != 0) break;

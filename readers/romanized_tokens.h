@@ -177,6 +177,7 @@ struct alignas(16) Step {
 inline constexpr std::uint16_t GROUP = 0x8000;
 inline constexpr std::uint16_t TOKEN_SIZE = 3;  // the low bits of a pair entry: 1 or 2
 inline constexpr std::uint16_t COMPARE = 4;
+inline constexpr std::uint16_t SECOND_PAIR = 8;  // set with size 2: the next token's bytes start a byte later
 inline constexpr unsigned ACTION_SHIFT = 6;
 
 // The dispatch form of a token table.  Reading looks up the first byte's row
@@ -279,10 +280,10 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
             std::uint16_t entry = static_cast<std::uint16_t>(first << ACTION_SHIFT | 1);
             if (v >= GROUP) {
                 const std::uint16_t pair = t.groups[v - GROUP].pair;
-                entry = pair == 0 ? entry : static_cast<std::uint16_t>((pair - 1) << ACTION_SHIFT | 2);
+                entry = pair == 0 ? entry : static_cast<std::uint16_t>((pair - 1) << ACTION_SHIFT | 2 | SECOND_PAIR);
                 entry |= COMPARE;
             } else if (v != 0) {
-                entry = static_cast<std::uint16_t>((v - 1) << ACTION_SHIFT | 2);
+                entry = static_cast<std::uint16_t>((v - 1) << ACTION_SHIFT | 2 | SECOND_PAIR);
             }
             t.by_pair[first | second << 8] = entry;
         }
