@@ -192,12 +192,17 @@ struct Output {
     // first when one is due) go in one move where the pulli would stand,
     // or under the cap two places back, where the cluster's first pulli
     // stands already and the consonant to be replaced follows it.
-    void step(const Step& s) noexcept {
-        const unsigned cap = s.pulli & (w[-2] == PULLI) & (w[-4] == PULLI);
+    // `tail` holds the last four codes written, the last lowest, so that
+    // the cap is decided without reading back what was just stored.
+    void step(const Step& s, std::uint32_t& tail) noexcept {
+        constexpr std::uint32_t PULLIS = PULLI << 24 | PULLI << 8;  // two and four codes back
+        const bool cap = (s.pulli != 0) & ((tail & 0xFF00FF00u) == PULLIS);
         looked_back = w + s.pulli;
-        w -= 2 * cap;
+        w -= 2 * static_cast<std::size_t>(cap);
         std::memcpy(w, s.codes.data(), s.codes.size());
         w += s.count;
+        const std::uint64_t kept = cap ? tail >> 16 : tail;
+        tail = static_cast<std::uint32_t>(kept << 8 * s.count) | s.last_four;
     }
 
     // End of the call: the changeable codes stay held, the rest is reported.
@@ -250,6 +255,8 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
             // size is known, so that one table load a token is all that
             // stands between one token and the next.
             unsigned key = load_pair(q);
+            std::uint32_t tail = static_cast<std::uint32_t>(o.w[-1] | o.w[-2] << 8 | o.w[-3] << 16) |
+                                 static_cast<std::uint32_t>(o.w[-4]) << 24;
             while (q < stop) {
                 const std::uint16_t entry = table.by_pair[key];
                 const std::uint32_t ahead = load_four(q + 1);
@@ -263,7 +270,7 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
                 }
                 const unsigned flags = table.steps[action][0].flags;
                 if ((flags & SPECIAL) != 0) break;
-                o.step(table.steps[action][carry]);
+                o.step(table.steps[action][carry], tail);
                 carry = flags & (LETTER | PENDING);
                 q += size;
             }

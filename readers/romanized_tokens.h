@@ -170,10 +170,12 @@ static_assert(MAX_ACTIONS << 6 <= 0xFFFF, "an action, shifted, must fit a pair e
 // that they are stored in one move.
 struct alignas(16) Step {
     std::array<std::uint8_t, 8> codes{};
-    std::uint8_t count = 0;  // the codes that count, the pulli included
-    std::uint8_t flags = 0;  // the action's
-    std::uint8_t pulli = 0;  // 1 when the first code is the pulli due
+    std::uint32_t last_four = 0;  // the last four codes (or fewer), the last lowest
+    std::uint8_t count = 0;       // the codes that count, the pulli included
+    std::uint8_t flags = 0;       // the action's
+    std::uint8_t pulli = 0;       // 1 when the first code is the pulli due
 };
+static_assert(sizeof(Step) == 16);
 inline constexpr std::uint16_t GROUP = 0x8000;
 inline constexpr std::uint16_t TOKEN_SIZE = 3;  // the low bits of a pair entry: 1 or 2
 inline constexpr std::uint16_t COMPARE = 4;
@@ -296,6 +298,9 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
             step.pulli = (carry & PENDING) != 0 && (form.flags & CLOSES) == 0;
             if (step.pulli != 0) step.codes[step.count++] = PULLI;
             for (std::size_t k = 0; k < form.count; ++k) step.codes[step.count++] = form.codes[k];
+            for (std::size_t k = 0; k < step.count && k < 4; ++k) {
+                step.last_four |= static_cast<std::uint32_t>(step.codes[step.count - 1 - k]) << 8 * k;
+            }
         }
     }
     return t;
