@@ -196,7 +196,7 @@ struct Output {
     // the cap is decided without reading back what was just stored.
     void step(const Step& s, std::uint32_t& tail) noexcept {
         constexpr std::uint32_t PULLIS = PULLI << 24 | PULLI << 8;  // two and four codes back
-        const bool cap = (s.pulli != 0) & ((tail & 0xFF00FF00u) == PULLIS);
+        const bool cap = ((tail & 0xFF00FF00u) ^ PULLIS) < s.pulli;  // both pullis there, and one due
         looked_back = w + s.pulli;
         w -= 2 * static_cast<std::size_t>(cap);
         std::memcpy(w, s.codes.data(), s.codes.size());
@@ -258,20 +258,19 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
             std::uint32_t tail = static_cast<std::uint32_t>(o.w[-1] | o.w[-2] << 8 | o.w[-3] << 16) |
                                  static_cast<std::uint32_t>(o.w[-4]) << 24;
             while (q < stop) {
-                const std::uint16_t entry = table.by_pair[key];
+                unsigned entry = table.by_pair[key];
                 const std::uint32_t ahead = load_four(q + 1);
-                std::size_t action = entry >> ACTION_SHIFT, size = entry & TOKEN_SIZE;
+                std::size_t size = entry & TOKEN_SIZE;
                 key = (ahead >> (entry & SECOND_PAIR)) & 0xFFFF;
                 if ((entry & COMPARE) != 0) [[unlikely]] {
                     const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
-                    action = token.action;
+                    entry = pair_entry(token.action, token.size, table.actions[token.action][0].flags);
                     size = token.size;
                     key = load_pair(q + size);
                 }
-                const unsigned flags = table.steps[action][0].flags;
-                if ((flags & SPECIAL) != 0) break;
-                o.step(table.steps[action][carry], tail);
-                carry = flags & (LETTER | PENDING);
+                if ((entry & SPECIAL_ENTRY) != 0) break;
+                o.step(table.steps[entry >> ACTION_SHIFT][carry], tail);
+                carry = entry >> CARRY_SHIFT & (LETTER | PENDING);
                 q += size;
             }
             i = static_cast<std::size_t>(q - p);

@@ -127,14 +127,12 @@ static_assert(std::size(EXPANSIONS) == EXPANSION_ENTRIES);
 static_assert(expansion_table_fault(EXPANSIONS).empty());
 
 // What a token writes in Tamil mode: its codes (an expansion spelt out) and
-// what they leave behind.  The codes are padded to eight, so reading can
-// store them in one move and step past the `count` that count.
-struct alignas(16) Action {
-    std::array<std::uint8_t, 8> codes{};
+// what they leave behind.
+struct Action {
+    std::array<std::uint8_t, MAX_EXPANSION_SIZE> codes{};
     std::uint8_t count = 0;
     std::uint8_t flags = 0;
 };
-static_assert(MAX_EXPANSION_SIZE <= 8);
 inline constexpr std::uint8_t LETTER = 1;   // the last code is a letter: no word begins after it
 inline constexpr std::uint8_t PENDING = 2;  // the last code is a consonant that needs its pulli
 inline constexpr std::uint8_t CLOSES = 4;   // the first code is in the vowel class: no pulli before it
@@ -162,7 +160,7 @@ struct Group {
 
 inline constexpr std::size_t MAX_ROWS = 32;  // bytes that start longer tokens, and the empty row 0
 inline constexpr std::size_t MAX_ACTIONS = 256 + MAX_ALTERNATIVES;
-static_assert(MAX_ACTIONS << 6 <= 0xFFFF, "an action, shifted, must fit a pair entry");
+inline constexpr std::uint16_t GROUP = 0x8000;
 
 // What a token writes in Tamil mode after what the code before it left
 // behind (LETTER | PENDING, the index into TokenTable::steps): the pulli due,
@@ -172,27 +170,35 @@ struct alignas(16) Step {
     std::array<std::uint8_t, 8> codes{};
     std::uint32_t last_four = 0;  // the last four codes (or fewer), the last lowest
     std::uint8_t count = 0;       // the codes that count, the pulli included
-    std::uint8_t flags = 0;       // the action's
     std::uint8_t pulli = 0;       // 1 when the first code is the pulli due
 };
-static_assert(sizeof(Step) == 16);
-inline constexpr std::uint16_t GROUP = 0x8000;
-inline constexpr std::uint16_t TOKEN_SIZE = 3;  // the low bits of a pair entry: 1 or 2
-inline constexpr std::uint16_t COMPARE = 4;
-inline constexpr std::uint16_t SECOND_PAIR = 8;  // set with size 2: the next token's bytes start a byte later
-inline constexpr unsigned ACTION_SHIFT = 6;
+static_assert(sizeof(Step) == 16 && 1 + MAX_EXPANSION_SIZE <= 8);
 
-// The dispatch form of a token table.  Reading looks up the first byte's row
-// and the second byte's column, which settles most tokens at once; only a
-// group whose first alternative is longer than two bytes is compared further.
+// A pair entry: all the fast path needs of the token that two bytes begin.
+inline constexpr std::uint16_t TOKEN_SIZE = 3;      // 1 or 2
+inline constexpr std::uint16_t COMPARE = 4;         // the pair begins a longer token: compare the group
+inline constexpr std::uint16_t SECOND_PAIR = 8;     // with size 2: the next token's bytes start a byte later
+inline constexpr unsigned CARRY_SHIFT = 4;          // what the token leaves behind, LETTER | PENDING
+inline constexpr std::uint16_t SPECIAL_ENTRY = 64;  // the action is SPECIAL
+inline constexpr unsigned ACTION_SHIFT = 7;
+static_assert(MAX_ACTIONS << ACTION_SHIFT <= 0xFFFF, "an action, shifted, must fit a pair entry");
+
+constexpr std::uint16_t pair_entry(std::size_t action, std::size_t size, unsigned flags) noexcept {
+    return static_cast<std::uint16_t>(action << ACTION_SHIFT | (flags & SPECIAL ? SPECIAL_ENTRY : 0) |
+                                      (flags & (LETTER | PENDING)) << CARRY_SHIFT | (size == 2 ? SECOND_PAIR : 0) |
+                                      size);
+}
+
+// The dispatch form of a token table.  Reading looks up the entry of a
+// token's first two bytes, which settles most tokens at once; only a group
+// whose first alternative is longer than two bytes is compared further.
 // Every token then comes down to an action, in two forms: [0] at the start
 // of a word, where "n" is the dental na, and [1] after a letter.
 struct TokenTable {
     // The token at any two bytes of text, by their value as a little-endian
-    // 16-bit number (first byte low): its action shifted left ACTION_SHIFT,
-    // its size (1 or 2) and COMPARE when the pair begins a longer token,
-    // which the groups below then settle (the entry itself gives the token
-    // when no longer one matches).  One load settles most tokens.
+    // 16-bit number (first byte low): pair_entry() of the pair when it is a
+    // token, else of the first byte alone; COMPARE is added when the pair
+    // begins a longer token.
     std::array<std::uint16_t, 256 * 256> by_pair{};
     std::array<std::array<Step, 4>, MAX_ACTIONS> steps{};
     std::array<std::uint8_t, 256> row{};  // row 0, all empty, for bytes that start no longer token
@@ -279,22 +285,16 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
     for (std::size_t first = 0; first < 256; ++first) {
         for (std::size_t second = 0; second < 256; ++second) {
             const std::uint16_t v = t.pairs[t.row[first]][second];
-            std::uint16_t entry = static_cast<std::uint16_t>(first << ACTION_SHIFT | 1);
-            if (v >= GROUP) {
-                const std::uint16_t pair = t.groups[v - GROUP].pair;
-                entry = pair == 0 ? entry : static_cast<std::uint16_t>((pair - 1) << ACTION_SHIFT | 2 | SECOND_PAIR);
-                entry |= COMPARE;
-            } else if (v != 0) {
-                entry = static_cast<std::uint16_t>((v - 1) << ACTION_SHIFT | 2 | SECOND_PAIR);
-            }
-            t.by_pair[first | second << 8] = entry;
+            const std::uint16_t pair = v >= GROUP ? t.groups[v - GROUP].pair : v;
+            const std::size_t action = pair == 0 ? first : pair - 1u;
+            t.by_pair[first | second << 8] = static_cast<std::uint16_t>(
+                pair_entry(action, pair == 0 ? 1 : 2, t.actions[action][0].flags) | (v >= GROUP ? COMPARE : 0));
         }
     }
     for (std::size_t a = 0; a < actions; ++a) {
         for (std::uint8_t carry = 0; carry < 4; ++carry) {
             const Action& form = t.actions[a][carry & LETTER];
             Step& step = t.steps[a][carry];
-            step.flags = form.flags;
             step.pulli = (carry & PENDING) != 0 && (form.flags & CLOSES) == 0;
             if (step.pulli != 0) step.codes[step.count++] = PULLI;
             for (std::size_t k = 0; k < form.count; ++k) step.codes[step.count++] = form.codes[k];
