@@ -282,12 +282,21 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
             }
         }
     }
-    for (std::size_t first = 0; first < 256; ++first) {
-        for (std::size_t second = 0; second < 256; ++second) {
-            const std::uint16_t v = t.pairs[t.row[first]][second];
+    // Every pair as its first byte alone, then the pairs that are tokens or
+    // begin one.  Kept to a few steps a pair: compilers cap the work of a
+    // constant evaluation.
+    std::uint16_t* const cells = t.by_pair.data();
+    for (std::size_t first = 0; first < 256; ++first) cells[first] = pair_entry(first, 1, t.actions[first][0].flags);
+    for (std::size_t at = 256; at < 256 * 256; ++at) cells[at] = cells[at - 256];
+    for (std::size_t first = FIRST_TOKEN_BYTE; first <= LAST_TOKEN_BYTE; ++first) {
+        if (t.row[first] == 0) continue;
+        const std::uint16_t* const columns = t.pairs[t.row[first]].data();
+        for (std::size_t second = 0; second < 0x80; ++second) {  // alternatives are ASCII
+            const std::uint16_t v = columns[second];
+            if (v == 0) continue;
             const std::uint16_t pair = v >= GROUP ? t.groups[v - GROUP].pair : v;
             const std::size_t action = pair == 0 ? first : pair - 1u;
-            t.by_pair[first | second << 8] = static_cast<std::uint16_t>(
+            cells[first | second << 8] = static_cast<std::uint16_t>(
                 pair_entry(action, pair == 0 ? 1 : 2, t.actions[action][0].flags) | (v >= GROUP ? COMPARE : 0));
         }
     }
