@@ -166,9 +166,9 @@ struct Output {
     std::uint8_t* const start;
     std::uint8_t* const end;
     std::uint8_t* w;
-    // Where the last pulli due was written (or where the last token began):
-    // the take-back window is counted from there, so the codes held back at
-    // the end are the same however the text is cut.
+    // Just past the last pulli due, where the cap last looked back from (or
+    // where the last token began, which is never further): as OutputCursor
+    // counts its window, so a call reports and holds the same codes.
     std::uint8_t* looked_back;
 
     std::size_t room() const noexcept { return static_cast<std::size_t>(end - w); }
@@ -188,12 +188,12 @@ struct Output {
     }
 
     // The same for the fast path, which has room for the padding and four
-    // codes behind it: without a branch, the step's codes (the pulli
-    // first when one is due) go in one move where the pulli would stand,
-    // or under the cap two places back, where the cluster's first pulli
-    // stands already and the consonant to be replaced follows it.
-    // `tail` holds the last four codes written, the last lowest, so that
-    // the cap is decided without reading back what was just stored.
+    // codes behind it.  The step's codes (the pulli first when one is due)
+    // go in one move where the pulli would stand, or under the cap two
+    // places back, where the cluster's first pulli stands already and the
+    // consonant to be replaced follows it.  `tail` holds the last four codes
+    // written, the last lowest, so that the cap is decided without reading
+    // back what was just stored.
     void step(const Step& s, std::uint32_t& tail) noexcept {
         constexpr std::uint32_t PULLIS = PULLI << 24 | PULLI << 8;  // two and four codes back
         const bool cap = ((tail & 0xFF00FF00u) ^ PULLIS) < s.pulli;  // both pullis there, and one due
@@ -241,10 +241,10 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
     const std::size_t n = in.size();
     std::size_t i = 0;
     while (true) {
-        // Tamil text with any token whole in hand: no look-ahead to weigh,
-        // no mode to change.  Each token reads a byte or more and writes
-        // MOST_PER_TOKEN codes and two of padding at most, so up to `stop`
-        // the room needs no checking.
+        // Tamil text with any token whole in hand (and the two bytes after
+        // it), up to a token that changes a mode: no look-ahead to weigh.
+        // Each token reads a byte or more and writes MOST_PER_TOKEN codes and
+        // two of padding at most, so up to `stop` the room needs no checking.
         if (tamil && !command && n - i > MAX_TOKEN_SIZE + 1 && o.room() >= MOST_PER_TOKEN + 2 &&
             o.w - o.start >= 4) {
             const std::uint8_t* q = p + i;
