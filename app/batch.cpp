@@ -147,11 +147,14 @@ int run_options(const Options& o) {
     std::mutex lock;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    // A lone text gets a second thread for its output; several texts are
+    // spread over the cores instead, one thread each, as -j says.
+    const ConversionPolicy policy{o.strict, o.lenient, jobs.size() == 1};
     auto worker = [&] {
         BatchHost host(lock, bar);
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             std::optional<Stages> stages = conversion_stages(o.from, o.to, o.style);
-            if (!stages || convert_between(std::move(*stages), jobs[i].from, jobs[i].to, host, {o.strict, o.lenient}) == 0) failed = true;
+            if (!stages || convert_between(std::move(*stages), jobs[i].from, jobs[i].to, host, policy) == 0) failed = true;
             bar.file_done();
         }
     };

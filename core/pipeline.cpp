@@ -9,6 +9,7 @@
 #include "core/format_table.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
+#include "core/write_behind.h"
 
 namespace kaviron {
 namespace {
@@ -189,6 +190,7 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
         std::optional<OutputFile> output;
         std::string result;  // the converted text, when it goes to the clipboard
         Chain::Sink sink;
+        std::optional<WriteBehind> behind;  // after `output`: stops before the file closes
         switch (to.kind) {
             case Endpoint::Kind::File:
                 output.emplace(to.name);
@@ -203,6 +205,10 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
                 };
                 break;
         }
+        if (policy.write_behind && to.kind != Endpoint::Kind::Clipboard) {
+            behind.emplace(std::move(sink));
+            sink = [&](ByteSpan bytes) { behind->append(bytes); };
+        }
         Chain chain(std::move(stages), sink);
         if (in_stream != nullptr) {
             std::string name = from.kind == Endpoint::Kind::File ? from.name : "standard input";
@@ -211,6 +217,7 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
             chain.push(ByteSpan(reinterpret_cast<const std::uint8_t*>(clipboard_text.data()), clipboard_text.size()));
         }
         chain.finish();
+        if (behind) behind->finish();
         input.reset();
         std::string source_name = from.kind == Endpoint::Kind::File        ? quoted(from.name)
                                   : from.kind == Endpoint::Kind::Standard ? std::string("standard input")

@@ -69,9 +69,13 @@ int convert_with(Stages stages, const std::string& input_name, const std::string
 // How strictly a run treats what the converters noticed: invalid UTF-8 is an
 // error unless `lenient`; characters the target cannot hold become "?" with
 // a warning, or are an error when `strict`.
+// `write_behind` writes a file or standard output from a second thread, so
+// that writing overlaps converting; runs that convert several texts at once
+// leave it off, their cores being busy already.
 struct ConversionPolicy {
     bool strict = false;
     bool lenient = false;
+    bool write_behind = true;
 };
 
 // The same between any two endpoints; standard output is written as it comes.
