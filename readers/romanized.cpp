@@ -215,11 +215,8 @@ struct Output {
     }
 };
 
-// Bytes of text as little-endian numbers, the first byte lowest.
+// Two bytes of text as by_pair counts them, the first byte lowest.
 inline unsigned load_pair(const std::uint8_t* p) noexcept { return p[0] | p[1] << 8; }
-inline std::uint32_t load_four(const std::uint8_t* p) noexcept {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // Whether a pulli is due before a token: one is pending and the token's
 // first code does not close the consonant itself.  0 or 1.
@@ -250,18 +247,18 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
             const std::uint8_t* q = p + i;
             const std::uint8_t* const stop =
                 p + std::min(n - MAX_TOKEN_SIZE - 1, i + (o.room() - 2) / MOST_PER_TOKEN);
-            // The two bytes at q, as by_pair counts them.  The next token's
-            // are taken from the bytes after q, loaded before this token's
-            // size is known, so that one table load a token is all that
-            // stands between one token and the next.
+            // The two bytes at q.  The next token's are picked from the two
+            // pairs after q, loaded before this token's size is known, so
+            // that one table load a token is all that stands between one
+            // token and the next.
             unsigned key = load_pair(q);
             std::uint32_t tail = static_cast<std::uint32_t>(o.w[-1] | o.w[-2] << 8 | o.w[-3] << 16) |
                                  static_cast<std::uint32_t>(o.w[-4]) << 24;
             while (q < stop) {
                 unsigned entry = table.by_pair[key];
-                const std::uint32_t ahead = load_four(q + 1);
+                const unsigned after_one = load_pair(q + 1), after_two = load_pair(q + 2);
                 std::size_t size = entry & TOKEN_SIZE;
-                key = (ahead >> (entry & SECOND_PAIR)) & 0xFFFF;
+                key = (entry & SECOND_PAIR) != 0 ? after_two : after_one;
                 if ((entry & COMPARE) != 0) [[unlikely]] {
                     const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
                     entry = pair_entry(token.action, token.size, table.actions[token.action][0].flags);
