@@ -258,7 +258,7 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
                 unsigned entry = table.by_pair[key];
                 const unsigned after_one = load_pair(q + 1), after_two = load_pair(q + 2);
                 std::size_t size = entry & TOKEN_SIZE;
-                key = (entry & SECOND_PAIR) != 0 ? after_two : after_one;
+                key = size == 2 ? after_two : after_one;
                 if ((entry & COMPARE) != 0) [[unlikely]] {
                     const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
                     entry = pair_entry(token.action, token.size, table.actions[token.action][0].flags);

@@ -177,7 +177,6 @@ static_assert(sizeof(Step) == 16 && 1 + MAX_EXPANSION_SIZE <= 8);
 // A pair entry: all the fast path needs of the token that two bytes begin.
 inline constexpr std::uint16_t TOKEN_SIZE = 3;      // 1 or 2
 inline constexpr std::uint16_t COMPARE = 4;         // the pair begins a longer token: compare the group
-inline constexpr std::uint16_t SECOND_PAIR = 8;     // with size 2: the next token's bytes start a byte later
 inline constexpr unsigned CARRY_SHIFT = 4;          // what the token leaves behind, LETTER | PENDING
 inline constexpr std::uint16_t SPECIAL_ENTRY = 64;  // the action is SPECIAL
 inline constexpr unsigned ACTION_SHIFT = 7;
@@ -185,8 +184,7 @@ static_assert(MAX_ACTIONS << ACTION_SHIFT <= 0xFFFF, "an action, shifted, must f
 
 constexpr std::uint16_t pair_entry(std::size_t action, std::size_t size, unsigned flags) noexcept {
     return static_cast<std::uint16_t>(action << ACTION_SHIFT | (flags & SPECIAL ? SPECIAL_ENTRY : 0) |
-                                      (flags & (LETTER | PENDING)) << CARRY_SHIFT | (size == 2 ? SECOND_PAIR : 0) |
-                                      size);
+                                      (flags & (LETTER | PENDING)) << CARRY_SHIFT | size);
 }
 
 // The dispatch form of a token table.  Reading looks up the entry of a
