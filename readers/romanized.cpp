@@ -216,7 +216,7 @@ struct Output {
 };
 
 // Two bytes of text as by_pair counts them, the first byte lowest.
-inline unsigned load_pair(const std::uint8_t* p) noexcept { return p[0] | p[1] << 8; }
+inline unsigned load_pair(const std::uint8_t* p) noexcept { return static_cast<unsigned>(p[0] | p[1] << 8); }
 
 // Whether a pulli is due before a token: one is pending and the token's
 // first code does not close the consonant itself.  0 or 1.
@@ -261,7 +261,7 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
                 key = size == 2 ? after_two : after_one;
                 if ((entry & COMPARE) != 0) [[unlikely]] {
                     const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
-                    entry = pair_entry(token.action, token.size, table.actions[token.action][0].flags);
+                    entry = action_entry(token.action, table.actions[token.action][0].flags);
                     size = token.size;
                     key = load_pair(q + size);
                 }

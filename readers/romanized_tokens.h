@@ -182,9 +182,11 @@ inline constexpr std::uint16_t SPECIAL_ENTRY = 64;  // the action is SPECIAL
 inline constexpr unsigned ACTION_SHIFT = 7;
 static_assert(MAX_ACTIONS << ACTION_SHIFT <= 0xFFFF, "an action, shifted, must fit a pair entry");
 
-constexpr std::uint16_t pair_entry(std::size_t action, std::size_t size, unsigned flags) noexcept {
+// The fields of a pair entry that come from the action; the size and
+// COMPARE are added to them.
+constexpr std::uint16_t action_entry(std::size_t action, unsigned flags) noexcept {
     return static_cast<std::uint16_t>(action << ACTION_SHIFT | (flags & SPECIAL ? SPECIAL_ENTRY : 0) |
-                                      (flags & (LETTER | PENDING)) << CARRY_SHIFT | size);
+                                      (flags & (LETTER | PENDING)) << CARRY_SHIFT);
 }
 
 // The dispatch form of a token table.  Reading looks up the entry of a
@@ -194,7 +196,7 @@ constexpr std::uint16_t pair_entry(std::size_t action, std::size_t size, unsigne
 // of a word, where "n" is the dental na, and [1] after a letter.
 struct TokenTable {
     // The token at any two bytes of text, by their value as a little-endian
-    // 16-bit number (first byte low): pair_entry() of the pair when it is a
+    // 16-bit number (first byte low): the entry of the pair when it is a
     // token, else of the first byte alone; COMPARE is added when the pair
     // begins a longer token.
     std::array<std::uint16_t, 256 * 256> by_pair{};
@@ -284,7 +286,9 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
     // begin one.  Kept to a few steps a pair: compilers cap the work of a
     // constant evaluation.
     std::uint16_t* const cells = t.by_pair.data();
-    for (std::size_t first = 0; first < 256; ++first) cells[first] = pair_entry(first, 1, t.actions[first][0].flags);
+    for (std::size_t first = 0; first < 256; ++first) {
+        cells[first] = static_cast<std::uint16_t>(action_entry(first, t.actions[first][0].flags) | 1);
+    }
     for (std::size_t at = 256; at < 256 * 256; ++at) cells[at] = cells[at - 256];
     for (std::size_t first = FIRST_TOKEN_BYTE; first <= LAST_TOKEN_BYTE; ++first) {
         if (t.row[first] == 0) continue;
@@ -294,8 +298,8 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
             if (v == 0) continue;
             const std::uint16_t pair = v >= GROUP ? t.groups[v - GROUP].pair : v;
             const std::size_t action = pair == 0 ? first : pair - 1u;
-            cells[first | second << 8] = static_cast<std::uint16_t>(
-                pair_entry(action, pair == 0 ? 1 : 2, t.actions[action][0].flags) | (v >= GROUP ? COMPARE : 0));
+            cells[first | second << 8] = static_cast<std::uint16_t>(action_entry(action, t.actions[action][0].flags) |
+                                                                    (pair == 0 ? 1 : 2) | (v >= GROUP ? COMPARE : 0));
         }
     }
     for (std::size_t a = 0; a < actions; ++a) {
