@@ -17,7 +17,7 @@
 namespace kaviron {
 namespace {
 
-using Step = Progress (*)(RomanizedState&, ByteSpan, MutableByteSpan, bool) noexcept;
+using ReadCall = Progress (*)(RomanizedState&, ByteSpan, MutableByteSpan, bool) noexcept;
 
 Progress live_university(RomanizedState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     UniversityState s{state};
@@ -28,8 +28,8 @@ Progress live_university(RomanizedState& state, ByteSpan in, MutableByteSpan out
 
 struct Reader {
     const char* name;
-    Step live;
-    Step reference;
+    ReadCall live;
+    ReadCall reference;
 };
 
 const Reader READERS[] = {
