@@ -27,6 +27,7 @@
 #include "readers/romanized.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "core/letter_code.h"
@@ -157,26 +158,79 @@ inline Token find_token(const TokenTable& table, const std::uint8_t* p, std::siz
     return {static_cast<std::uint16_t>(v - 1), 2};
 }
 
-// Writes a token's codes, with the pulli due before them.
-inline void write_action(OutputCursor<HELD>& o, const Action& action, bool pulli_due) noexcept {
-    if (pulli_due) {
-        o.put(PULLI);
-        // Two pullis already in this cluster: the new consonant takes the
-        // place of the one before it.
-        if (o.window() >= 5 && o.back(2) == PULLI && o.back(4) == PULLI) {
-            o.take_back();
-            o.take_back();
+// The output of one call: the held codes first, then what the call writes.
+// Only the last HELD codes may change (the cluster cap takes back the
+// consonant before a new pulli), so those are kept for the next call, as
+// OutputCursor keeps them; the cursor's bookkeeping is done here once a call.
+struct Output {
+    std::uint8_t* const start;
+    std::uint8_t* const end;
+    std::uint8_t* w;
+    // Just past the last pulli due, where the cap last looked back from (or
+    // where the last token began, which is never further): as OutputCursor
+    // counts its window, so a call reports and holds the same codes.
+    std::uint8_t* looked_back;
+
+    std::size_t room() const noexcept { return static_cast<std::size_t>(end - w); }
+
+    // The pulli due before a token (pulli_due is 0 or 1), then the token's
+    // codes.  Two pullis already in this cluster: the new consonant takes
+    // the place of the one before it.
+    void token(const Action& action, unsigned pulli_due) noexcept {
+        if (pulli_due != 0) {
+            *w++ = PULLI;
+            looked_back = w;
+            if (w - start >= 5 && w[-3] == PULLI && w[-5] == PULLI) w -= 2;
+        } else {
+            looked_back = w;
         }
+        for (std::size_t k = 0; k < action.count; ++k) *w++ = action.codes[k];
     }
-    o.put(action.codes[0]);
-    for (std::size_t k = 1; k < action.count; ++k) o.put(action.codes[k]);
+
+    // The same for the fast path, which has room for the padding and four
+    // codes behind it.  The step's codes (the pulli first when one is due)
+    // go in one move where the pulli would stand, or under the cap two
+    // places back, where the cluster's first pulli stands already and the
+    // consonant to be replaced follows it.  `tail` holds the last four codes
+    // written, the last lowest, so that the cap is decided without reading
+    // back what was just stored.
+    void step(const Step& s, std::uint32_t& tail) noexcept {
+        constexpr std::uint32_t PULLIS = PULLI << 24 | PULLI << 8;  // two and four codes back
+        const bool cap = ((tail & 0xFF00FF00u) ^ PULLIS) < s.pulli;  // both pullis there, and one due
+        looked_back = w + s.pulli;
+        w -= 2 * static_cast<std::size_t>(cap);
+        std::memcpy(w, s.codes.data(), s.codes.size());
+        w += s.count;
+        const std::uint64_t kept = cap ? tail >> 16 : tail;
+        tail = static_cast<std::uint32_t>(kept << 8 * s.count) | s.last_four;
+    }
+
+    // End of the call: the changeable codes stay held, the rest is reported.
+    std::size_t hold(HeldOutput<HELD>& held) const noexcept {
+        const std::size_t top = static_cast<std::size_t>(std::max(looked_back, w) - start);
+        const std::size_t floor = top > HELD ? top - HELD : 0;
+        held.size = static_cast<std::uint8_t>(static_cast<std::size_t>(w - start) - floor);
+        std::memcpy(held.bytes.data(), start + floor, held.size);
+        return floor;
+    }
+};
+
+// Two bytes of text as by_pair counts them, the first byte lowest.
+inline unsigned load_pair(const std::uint8_t* p) noexcept { return static_cast<unsigned>(p[0] | p[1] << 8); }
+
+// Whether a pulli is due before a token: one is pending and the token's
+// first code does not close the consonant itself.  0 or 1.
+inline unsigned pulli_due(unsigned carry, unsigned flags) noexcept {
+    static_assert(CLOSES >> 1 == PENDING);
+    return (carry & ~(flags >> 1) & PENDING) >> 1;
 }
 
 }  // namespace
 
 Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSpan in, MutableByteSpan out,
                           bool last) noexcept {
-    OutputCursor<HELD> o(state.held, out);
+    Output o{out.data(), out.data() + out.size(), out.data() + state.held.size, out.data()};
+    std::memcpy(o.start, state.held.bytes.data(), state.held.size);
     bool tamil = state.tamil_mode, command = state.in_command;
     // What the last code leaves behind: LETTER (no word starts here) and PENDING.
     unsigned carry = (state.after_letter ? LETTER : 0u) | (state.pending_pulli ? PENDING : 0u);
@@ -184,21 +238,39 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
     const std::size_t n = in.size();
     std::size_t i = 0;
     while (true) {
-        // Tamil text with any token whole in hand: no look-ahead to weigh,
-        // no mode to change.
-        if (tamil && !command && n - i > MAX_TOKEN_SIZE) {
-            // Each token reads a byte or more and writes MOST_PER_TOKEN codes
-            // at most, so up to `stop` the room needs no checking.
-            const std::size_t stop = std::min(n - MAX_TOKEN_SIZE, i + o.room() / MOST_PER_TOKEN);
-            while (i < stop) {
-                const Token token = find_token(table, p + i, MAX_TOKEN_SIZE, true);
-                const std::array<Action, 2>& forms = table.actions[token.action];
-                const unsigned flags = forms[0].flags;
-                if ((flags & SPECIAL) != 0) break;
-                write_action(o, forms[carry & LETTER], (carry & PENDING) != 0 && (flags & CLOSES) == 0);
-                carry = flags & (LETTER | PENDING);
-                i += token.size;
+        // Tamil text with any token whole in hand (and the two bytes after
+        // it), up to a token that changes a mode: no look-ahead to weigh.
+        // Each token reads a byte or more and writes MOST_PER_TOKEN codes and
+        // two of padding at most, so up to `stop` the room needs no checking.
+        if (tamil && !command && n - i > MAX_TOKEN_SIZE + 1 && o.room() >= MOST_PER_TOKEN + 2 &&
+            o.w - o.start >= 4) {
+            const std::uint8_t* q = p + i;
+            const std::uint8_t* const stop =
+                p + std::min(n - MAX_TOKEN_SIZE - 1, i + (o.room() - 2) / MOST_PER_TOKEN);
+            // The two bytes at q.  The next token's are picked from the two
+            // pairs after q, loaded before this token's size is known, so
+            // that one table load a token is all that stands between one
+            // token and the next.
+            unsigned key = load_pair(q);
+            std::uint32_t tail = static_cast<std::uint32_t>(o.w[-1] | o.w[-2] << 8 | o.w[-3] << 16) |
+                                 static_cast<std::uint32_t>(o.w[-4]) << 24;
+            while (q < stop) {
+                unsigned entry = table.by_pair[key];
+                const unsigned after_one = load_pair(q + 1), after_two = load_pair(q + 2);
+                std::size_t size = entry & TOKEN_SIZE;
+                key = size == 2 ? after_two : after_one;
+                if ((entry & COMPARE) != 0) [[unlikely]] {
+                    const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
+                    entry = action_entry(token.action, table.actions[token.action][0].flags);
+                    size = token.size;
+                    key = load_pair(q + size);
+                }
+                if ((entry & SPECIAL_ENTRY) != 0) break;
+                o.step(table.steps[entry >> ACTION_SHIFT][carry], tail);
+                carry = entry >> CARRY_SHIFT & (LETTER | PENDING);
+                q += size;
             }
+            i = static_cast<std::size_t>(q - p);
         }
         if (i == n || o.room() < MOST_PER_TOKEN) break;
 
@@ -217,7 +289,7 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
         // Roman passages and unrecognised commands are copied byte by byte;
         // only the mode and command codes found there still count.
         if (!tamil || command) {
-            o.put(byte);
+            *o.w++ = byte;
             if (command && code < FIRST_CONSONANT) command = false;
             if (code == BACKSLASH) command = true;
             if (code == ROMAN_ON) {
@@ -236,16 +308,16 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
             } else if (!last) {
                 break;  // the byte it escapes is still to come
             }
-            if ((carry & PENDING) != 0) o.put(PULLI);
-            o.put(ROMAN_ON);
-            o.put(escaped);
-            o.put(TAMIL_ON);
+            if ((carry & PENDING) != 0) *o.w++ = PULLI;
+            *o.w++ = ROMAN_ON;
+            *o.w++ = escaped;
+            *o.w++ = TAMIL_ON;
             carry = 0;
             i += size;
             continue;
         }
         const Action& action = forms[carry & LETTER];
-        write_action(o, action, (carry & PENDING) != 0 && (flags & CLOSES) == 0);
+        o.token(action, pulli_due(carry, flags));
         carry = flags & (LETTER | PENDING);
         const std::uint8_t end = action.codes[action.count - 1];
         if (end == BACKSLASH) command = true;
@@ -256,7 +328,7 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
     state.in_command = command;
     state.pending_pulli = (carry & PENDING) != 0;
     state.after_letter = (carry & LETTER) != 0;
-    return {i, o.hold()};
+    return {i, o.hold(state.held)};
 }
 
 }  // namespace romanized

@@ -162,12 +162,45 @@ inline constexpr std::size_t MAX_ROWS = 32;  // bytes that start longer tokens, 
 inline constexpr std::size_t MAX_ACTIONS = 256 + MAX_ALTERNATIVES;
 inline constexpr std::uint16_t GROUP = 0x8000;
 
-// The dispatch form of a token table.  Reading looks up the first byte's row
-// and the second byte's column, which settles most tokens at once; only a
-// group whose first alternative is longer than two bytes is compared further.
+// What a token writes in Tamil mode after what the code before it left
+// behind (LETTER | PENDING, the index into TokenTable::steps): the pulli due,
+// if one is, then the form of its codes for that place, padded to eight so
+// that they are stored in one move.
+struct alignas(16) Step {
+    std::array<std::uint8_t, 8> codes{};
+    std::uint32_t last_four = 0;  // the last four codes (or fewer), the last lowest
+    std::uint8_t count = 0;       // the codes that count, the pulli included
+    std::uint8_t pulli = 0;       // 1 when the first code is the pulli due
+};
+static_assert(sizeof(Step) == 16 && 1 + MAX_EXPANSION_SIZE <= 8);
+
+// A pair entry: all the fast path needs of the token that two bytes begin.
+inline constexpr std::uint16_t TOKEN_SIZE = 3;      // 1 or 2
+inline constexpr std::uint16_t COMPARE = 4;         // the pair begins a longer token: compare the group
+inline constexpr unsigned CARRY_SHIFT = 4;          // what the token leaves behind, LETTER | PENDING
+inline constexpr std::uint16_t SPECIAL_ENTRY = 64;  // the action is SPECIAL
+inline constexpr unsigned ACTION_SHIFT = 7;
+static_assert(MAX_ACTIONS << ACTION_SHIFT <= 0xFFFF, "an action, shifted, must fit a pair entry");
+
+// The fields of a pair entry that come from the action; the size and
+// COMPARE are added to them.
+constexpr std::uint16_t action_entry(std::size_t action, unsigned flags) noexcept {
+    return static_cast<std::uint16_t>(action << ACTION_SHIFT | (flags & SPECIAL ? SPECIAL_ENTRY : 0) |
+                                      (flags & (LETTER | PENDING)) << CARRY_SHIFT);
+}
+
+// The dispatch form of a token table.  Reading looks up the entry of a
+// token's first two bytes, which settles most tokens at once; only a group
+// whose first alternative is longer than two bytes is compared further.
 // Every token then comes down to an action, in two forms: [0] at the start
 // of a word, where "n" is the dental na, and [1] after a letter.
 struct TokenTable {
+    // The token at any two bytes of text, by their value as a little-endian
+    // 16-bit number (first byte low): the entry of the pair when it is a
+    // token, else of the first byte alone; COMPARE is added when the pair
+    // begins a longer token.
+    std::array<std::uint16_t, 256 * 256> by_pair{};
+    std::array<std::array<Step, 4>, MAX_ACTIONS> steps{};
     std::array<std::uint8_t, 256> row{};  // row 0, all empty, for bytes that start no longer token
     // 0: the first byte alone; below GROUP: one more than the action of the
     // two-byte token; from GROUP on: the group to compare.
@@ -246,6 +279,38 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
                     std::uint8_t third = alts[b].text[2];
                     g.thirds[third >> 6] |= std::uint64_t{1} << (third & 63);
                 }
+            }
+        }
+    }
+    // Every pair as its first byte alone, then the pairs that are tokens or
+    // begin one.  Kept to a few steps a pair: compilers cap the work of a
+    // constant evaluation.
+    std::uint16_t* const cells = t.by_pair.data();
+    for (std::size_t first = 0; first < 256; ++first) {
+        cells[first] = static_cast<std::uint16_t>(action_entry(first, t.actions[first][0].flags) | 1);
+    }
+    for (std::size_t at = 256; at < 256 * 256; ++at) cells[at] = cells[at - 256];
+    for (std::size_t first = FIRST_TOKEN_BYTE; first <= LAST_TOKEN_BYTE; ++first) {
+        if (t.row[first] == 0) continue;
+        const std::uint16_t* const columns = t.pairs[t.row[first]].data();
+        for (std::size_t second = 0; second < 0x80; ++second) {  // alternatives are ASCII
+            const std::uint16_t v = columns[second];
+            if (v == 0) continue;
+            const std::uint16_t pair = v >= GROUP ? t.groups[v - GROUP].pair : v;
+            const std::size_t action = pair == 0 ? first : pair - 1u;
+            cells[first | second << 8] = static_cast<std::uint16_t>(action_entry(action, t.actions[action][0].flags) |
+                                                                    (pair == 0 ? 1 : 2) | (v >= GROUP ? COMPARE : 0));
+        }
+    }
+    for (std::size_t a = 0; a < actions; ++a) {
+        for (std::uint8_t carry = 0; carry < 4; ++carry) {
+            const Action& form = t.actions[a][carry & LETTER];
+            Step& step = t.steps[a][carry];
+            step.pulli = (carry & PENDING) != 0 && (form.flags & CLOSES) == 0;
+            if (step.pulli != 0) step.codes[step.count++] = PULLI;
+            for (std::size_t k = 0; k < form.count; ++k) step.codes[step.count++] = form.codes[k];
+            for (std::size_t k = 0; k < step.count && k < 4; ++k) {
+                step.last_four |= static_cast<std::uint32_t>(step.codes[step.count - 1 - k]) << 8 * k;
             }
         }
     }
