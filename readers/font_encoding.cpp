@@ -344,9 +344,8 @@ struct alignas(16) FastStep {
     std::uint32_t takes = 0;     // 0xFFFFFFFF for a consonant with its inherent a: it takes `then` of the byte before
     std::uint32_t then = then_word('n');  // for the next byte; see then_word
     std::uint8_t need = SLOW;    // the Refused bits that stop it
-    std::uint8_t set = 0;        // the state after: set | (then & takes) >> 16 | (state & promote) << 3
+    std::uint8_t set = 0;        // the state after: set | (then & takes) >> 16
     std::uint8_t join = 0;       // FAST_STATES for the aa sign: the row of AA_JOINED that completes the code before
-    std::uint8_t promote = 0;    // LAST_E for the aa sign: e + aa is o
 };
 static_assert(sizeof(FastStep) == 16);
 
@@ -379,7 +378,11 @@ consteval std::array<FastStep, 256> fast_steps(const CodeChart& chart, FormatCod
             case Kind::SIGN_AFTER:
                 e.need |= NO_JOIN, e.codes = code_pair(s, 0), e.back = 1, e.set = state_of_last(s);
                 break;
-            case Kind::AA_SIGN: e.need |= NO_JOIN, e.back = 1, e.join = FAST_STATES, e.promote = LAST_E; break;
+            case Kind::AA_SIGN:
+                // e + aa is o, which an lla after it may lengthen to au; after
+                // any aa the lla is left to the full step, which looks at the code.
+                e.need |= NO_JOIN, e.back = 1, e.join = FAST_STATES, e.set = LAST_O;
+                break;
             case Kind::SIGN_BEFORE: e.set = WAITING, e.then = then_word(s); break;
         }
     }
@@ -424,10 +427,9 @@ std::size_t run_fast(FontEncodingState& state, ByteSpan in, std::size_t i, std::
         const auto codes = static_cast<std::uint16_t>(e.codes | AA_JOINED[e.join + now] | taken);
         std::memcpy(o - e.back, &codes, sizeof codes);
         o += e.advance;
-        now = e.set | taken >> 16 | (now & e.promote) << 3;
+        now = e.set | taken >> 16;
         then = e.then;
     }
-    static_assert(LAST_E << 3 == LAST_O);
     const auto vowel = static_cast<std::uint16_t>(then);
     state.pending_vowel =
         now & WAITING ? static_cast<std::uint8_t>(std::endian::native == std::endian::little ? vowel >> 8 : vowel) : 0;
