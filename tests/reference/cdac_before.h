@@ -1,0 +1,120 @@
+#pragma once
+// The glyph-font to C-DAC re-encoder as it was before its fast loop was
+// rewritten, kept whole so that the differential test can hold the new one
+// to every byte of the old one.
+#include "writers/cdac.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+
+namespace kaviron::reference::cdac {
+namespace {
+
+inline constexpr std::uint8_t CDAC_MAP[] = {
+    /* 0x00 */ 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+    /* 0x10 */ 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F,
+    /* 0x20 */ 0x20, 0x2E, 0x22, 0x2E, 0x2E, 0x25, 0x26, 0x20, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    /* 0x30 */ 0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x40, 0x2C, 0x28, 0x3D, 0x29, 0x3F,
+    /* 0x40 */ 0x2E, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    /* 0x50 */ 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x28, 0x2F, 0x29, 0x2D, 0x5F,
+    /* 0x60 */ 0x20, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    /* 0x70 */ 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x28, 0x7C, 0x29, 0x7E, 0x7F,
+    /* 0x80 */ 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
+    /* 0x90 */ 0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,
+    /* 0xA0 */ 0xA0, 0x4C, 0x4D, 0x4E, 0x4F, 0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A,
+    /* 0xB0 */ 0x5B, 0x5C, 0x5D, 0x5E, 0x60, 0x5E, 0xB6, 0xB7, 0x61, 0x5F, 0x62, 0xF8, 0xF9, 0xFA, 0xFB, 0xFB,
+    /* 0xC0 */ 0x4B, 0xCF, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD,
+    /* 0xD0 */ 0xDE, 0xDF, 0xE0, 0xF5, 0xF5, 0xF5, 0xF6, 0xF6, 0xF6, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF3, 0xF4,
+    /* 0xE0 */ 0x63, 0xE1, 0xF8, 0xE3, 0xFD, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0x56, 0x57, 0xFE, 0x2E, 0xF8,
+    /* 0xF0 */ 0xF0, 0x2E, 0x2E, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x40, 0xFF,
+};
+static_assert(std::size(CDAC_MAP) == 256);
+
+inline constexpr std::uint8_t I_SIGN = 0xF5, II_SIGN = 0xF6, PULLI_SIGN = 0xF3, UU_TAIL = 0xF8;
+
+// The bytes still changeable: the last WINDOW written.
+inline constexpr std::size_t WINDOW = 16;
+
+// CDAC_MAP again, so that one step is base + (byte before & mask): a plain
+// value is its own base with mask 0, a marker adds its base to the byte
+// before it, which it replaces.  Every marker is 0xF3 or above, so a sum
+// below that is settled.
+struct Mapped {
+    std::uint8_t base, mask;
+};
+consteval std::array<Mapped, 256> map_with_markers() {
+    std::array<Mapped, 256> map{};
+    for (unsigned x = 0; x < 256; ++x) {
+        const std::uint8_t v = CDAC_MAP[x];
+        const std::uint8_t add = v == I_SIGN ? 0x55 : v == II_SIGN ? 0x6C : v == PULLI_SIGN ? 0x18 : v == UU_TAIL ? 0x12 : 0;
+        map[x] = add != 0 ? Mapped{add, 0xFF} : Mapped{v, 0};
+    }
+    return map;
+}
+inline constexpr std::array<Mapped, 256> MAP_WITH_MARKERS = map_with_markers();
+inline constexpr std::uint8_t LOWEST_MARKER = PULLI_SIGN;
+static_assert(PULLI_SIGN < I_SIGN && PULLI_SIGN < II_SIGN && PULLI_SIGN < UU_TAIL);
+
+}  // namespace
+
+// The output is written in place.  `top` is the furthest the output has
+// reached, so the bytes from top - WINDOW on may still be taken back.
+inline Progress reencode_cdac_before(CdacState& state, ByteSpan in, MutableByteSpan out, bool) noexcept {
+    std::uint8_t* const o = out.data();
+    std::memcpy(o, state.held.bytes.data(), state.held.size);
+    std::size_t w = state.held.size;
+    std::size_t top = WINDOW;  // nothing settled yet
+    std::size_t i = 0;
+    while (i < in.size() && w < out.size()) {
+        // While a take-back always finds a byte, a marker takes back the
+        // byte just written and puts the sum in its place, without a branch.
+        // A sum that combines once more leaves it to the step below.
+        if (w != 0 && top <= std::max(w, WINDOW)) {
+            const std::size_t stop = i + std::min(in.size() - i, out.size() - w);
+            std::uint8_t last = o[w - 1];
+            for (; i < stop; ++i) {
+                // A mask, not a branch: markers come and go with the text.
+                const Mapped m = MAP_WITH_MARKERS[in[i]];
+                const auto r = static_cast<std::uint8_t>(m.base + (last & m.mask));
+                if ((m.mask & (r >= LOWEST_MARKER)) != 0) break;  // the sum may combine once more
+                w -= m.mask & 1;
+                o[w++] = r;
+                last = r;
+            }
+            top = std::max(top, w);
+            if (i == in.size() || w == out.size()) break;
+        }
+        // One byte, every rule in full.
+        auto may_take_back = [&] {
+            top = std::max(top, w);
+            return w + WINDOW > top;
+        };
+        std::uint8_t v = CDAC_MAP[in[i++]];
+        // The four markers combine in this order, each with what the one before left.
+        if (v == I_SIGN && may_take_back()) v = static_cast<std::uint8_t>(o[--w] + 0x55);
+        if (v == II_SIGN && may_take_back()) v = static_cast<std::uint8_t>(o[--w] + 0x6C);
+        if (v == PULLI_SIGN && may_take_back()) v = static_cast<std::uint8_t>(o[--w] + 0x18);
+        if (v == UU_TAIL && may_take_back()) v = static_cast<std::uint8_t>(o[--w] + 0x12);
+        o[w++] = v;
+    }
+    // Hold the bytes that may still change.
+    top = std::max(top, w);
+    const std::size_t settled = top - WINDOW;
+    state.held.size = static_cast<std::uint8_t>(w - settled);
+    std::memcpy(state.held.bytes.data(), o + settled, state.held.size);
+    return {i, settled};
+}
+
+inline std::size_t finish_reencode_cdac_before(CdacState& state, MutableByteSpan out) noexcept {
+    return OutputCursor<16>(state.held, out).release();
+}
+
+inline std::size_t reencode_cdac_before(ByteSpan in, MutableByteSpan out) noexcept {
+    return convert_whole(CdacState{}, in, out,
+                         [](CdacState& s, ByteSpan i, MutableByteSpan o, bool l) { return reencode_cdac_before(s, i, o, l); },
+                         [](CdacState& s, MutableByteSpan o) { return finish_reencode_cdac_before(s, o); });
+}
+
+}  // namespace kaviron::reference::cdac
