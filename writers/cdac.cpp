@@ -40,6 +40,9 @@ inline constexpr std::uint8_t I_SIGN = 0xF5, II_SIGN = 0xF6, PULLI_SIGN = 0xF3, 
 // The bytes still changeable: the last WINDOW written.
 inline constexpr std::size_t WINDOW = 16;
 
+// Bytes a block of the fast loop reads; it writes as many at most.
+inline constexpr std::ptrdiff_t BLOCK = 32;
+
 // CDAC_MAP again, so that one step is base + (byte before & mask): a plain
 // value is its own base with mask 0, a marker adds its base to the byte
 // before it, which it replaces.  Every marker is 0xF3 or above, so a sum
@@ -60,6 +63,34 @@ inline constexpr std::array<Mapped, 256> MAP_WITH_MARKERS = map_with_markers();
 inline constexpr std::uint8_t LOWEST_MARKER = PULLI_SIGN;
 static_assert(PULLI_SIGN < I_SIGN && PULLI_SIGN < II_SIGN && PULLI_SIGN < UU_TAIL);
 
+// For the block loop: what each byte adds, with a marker's sum lifted by
+// 0x100 so that its low byte is the byte written and the rest tells it from
+// a plain value; and how far the output moves on: 0 for a marker, which
+// replaces the byte before it.
+consteval std::array<std::uint16_t, 256> block_values() {
+    std::array<std::uint16_t, 256> values{};
+    for (unsigned x = 0; x < 256; ++x)
+        values[x] = static_cast<std::uint16_t>(MAP_WITH_MARKERS[x].base + (MAP_WITH_MARKERS[x].mask != 0 ? 0x100 : 0));
+    return values;
+}
+inline constexpr std::array<std::uint16_t, 256> BLOCK_VALUES = block_values();
+consteval std::array<std::uint8_t, 256> block_steps() {
+    std::array<std::uint8_t, 256> steps{};
+    for (unsigned x = 0; x < 256; ++x) steps[x] = MAP_WITH_MARKERS[x].mask != 0 ? 0 : 1;
+    return steps;
+}
+inline constexpr std::array<std::uint8_t, 256> BLOCK_STEPS = block_steps();
+
+// A sum the block loop cannot settle: a plain value is below 0x100, a
+// marker's sum 0x100 or more, and 0x1F3 or more where its low byte may
+// combine once more (or wraps past 0xFF, which the loop below takes as
+// well) or where a marker follows a marker, which the block loop adds to
+// the lifted value instead of the sum before it.  Plus NOT_YET, bit 9 is set
+// in exactly these, so an OR of the sums tells.
+inline constexpr unsigned NOT_YET = 0x200 - (0x100 + LOWEST_MARKER);
+inline constexpr unsigned TROUBLE_BIT = 0x200;
+static_assert(2 * *std::max_element(BLOCK_VALUES.begin(), BLOCK_VALUES.end()) + NOT_YET < 2 * TROUBLE_BIT);
+
 }  // namespace
 
 // The output is written in place.  `top` is the furthest the output has
@@ -75,7 +106,43 @@ Progress reencode_cdac(CdacState& state, ByteSpan in, MutableByteSpan out, bool)
         // byte just written and puts the sum in its place, without a branch.
         // A sum that combines once more leaves it to the step below.
         if (w != 0 && top <= std::max(w, WINDOW)) {
-            const std::size_t stop = i + std::min(in.size() - i, out.size() - w);
+            // Blocks of BLOCK bytes with room for all of them, each byte
+            // added to the value of the byte read before it rather than to
+            // the byte written before it, so no byte waits for the one
+            // before: the two are the same unless two markers meet.  A block
+            // where they meet, or where a sum may combine once more, is put
+            // back and goes by the loop below.
+            const std::uint8_t* p = in.data() + i;
+            const std::uint8_t* const in_end = in.data() + in.size();
+            std::uint8_t* q = o + w;
+            std::uint8_t* const o_end = o + out.size();
+            std::size_t reach = in.size();  // how far the loop below goes
+            while (in_end - p >= BLOCK && o_end - q >= BLOCK) {
+                const std::uint8_t kept = q[-1];
+                unsigned before = kept, trouble = 0;
+                std::uint8_t* r = q;
+#pragma GCC unroll 8
+                for (std::ptrdiff_t k = 0; k < BLOCK; ++k) {
+                    const unsigned value = BLOCK_VALUES[p[k]];
+                    const unsigned step = BLOCK_STEPS[p[k]];
+                    const unsigned sum = value + (before & (step - 1));
+                    trouble |= sum + NOT_YET;
+                    r += step;
+                    r[-1] = static_cast<std::uint8_t>(sum);
+                    before = value;
+                }
+                if ((trouble & TROUBLE_BIT) != 0) {
+                    q[-1] = kept;
+                    reach = static_cast<std::size_t>(p + BLOCK - in.data());
+                    break;
+                }
+                p += BLOCK;
+                q = r;
+            }
+            i = static_cast<std::size_t>(p - in.data());
+            w = static_cast<std::size_t>(q - o);
+            top = std::max(top, w);
+            const std::size_t stop = std::min(reach, i + std::min(in.size() - i, out.size() - w));
             std::uint8_t last = o[w - 1];
             for (; i < stop; ++i) {
                 // A mask, not a branch: markers come and go with the text.
@@ -88,6 +155,7 @@ Progress reencode_cdac(CdacState& state, ByteSpan in, MutableByteSpan out, bool)
             }
             top = std::max(top, w);
             if (i == in.size() || w == out.size()) break;
+            if (i == reach) continue;  // back to the blocks
         }
         // One byte, every rule in full.
         auto may_take_back = [&] {
