@@ -274,6 +274,87 @@ consteval std::array<Unit, 256 + 3 * CONSONANTS * VOWELS_AND_PULLI> all_units() 
 }
 inline constexpr auto UNITS = all_units();
 
+// The block loop's tables.  A code's unit depends on three things: whether
+// the code before it is a consonant (then a vowel after it writes nothing),
+// the code itself, and, for a consonant, the column of the code after it.
+// So each code has a row of one unit a column, which a non-consonant fills
+// with the same unit; a vowel after a consonant has the empty row.  A switch
+// or a backslash claims more bytes than a whole block of codes can write,
+// which tells the block loop, after the block, to put it back.
+inline constexpr std::size_t BLOCK = 16;
+inline constexpr std::uint8_t SWITCH_LENGTH = 3 * BLOCK + 1;
+inline constexpr std::size_t BLOCK_ROOM = BLOCK * SWITCH_LENGTH + sizeof(Unit);
+
+inline constexpr std::size_t EMPTY_ROW = 256;
+inline constexpr std::size_t SYLLABLE_ROWS = 257;  // then CONSONANTS rows for each style
+inline constexpr std::size_t ROWS = SYLLABLE_ROWS + 3 * CONSONANTS;
+using RowUnits = std::array<Unit, ROWS * VOWELS_AND_PULLI>;
+
+consteval RowUnits row_units() {
+    RowUnits units{};
+    for (std::size_t x = 0; x < 256; ++x) {
+        Unit u = SINGLE_CODES[x];
+        if (u.length == SPECIAL) u = {{}, SWITCH_LENGTH};
+        for (std::size_t v = 0; v < VOWELS_AND_PULLI; ++v) units[x * VOWELS_AND_PULLI + v] = u;
+    }
+    for (std::size_t v = 0; v < VOWELS_AND_PULLI; ++v) units[EMPTY_ROW * VOWELS_AND_PULLI + v] = {{}, 0};
+    for (std::size_t style = 0; style < 3; ++style)
+        for (std::size_t k = 0; k < CONSONANTS * VOWELS_AND_PULLI; ++k)
+            units[(SYLLABLE_ROWS + style * CONSONANTS) * VOWELS_AND_PULLI + k] = SYLLABLES[style][k];
+    return units;
+}
+inline constexpr RowUnits ROW_UNITS = row_units();
+
+// Where each code's row starts in ROW_UNITS, by style (modern, old,
+// proposed), then by the code before (0: no consonant, 256: a consonant),
+// then by the code.
+using RowStarts = std::array<std::uint16_t, 2 * 256>;
+consteval std::array<RowStarts, 3> row_starts() {
+    std::array<RowStarts, 3> starts{};
+    for (std::size_t style = 0; style < 3; ++style) {
+        for (std::size_t after_consonant = 0; after_consonant < 2; ++after_consonant) {
+            for (unsigned x = 0; x < 256; ++x) {
+                std::size_t row = x;
+                if (is_consonant(static_cast<std::uint8_t>(x))) row = SYLLABLE_ROWS + style * CONSONANTS + (x - FIRST_CONSONANT);
+                if (after_consonant == 1 && NEXT_CODES[x].read == 2) row = EMPTY_ROW;
+                starts[style][after_consonant * 256 + x] = static_cast<std::uint16_t>(row * VOWELS_AND_PULLI);
+            }
+        }
+    }
+    return starts;
+}
+inline constexpr std::array<RowStarts, 3> ROW_STARTS = row_starts();
+static_assert(ROWS * VOWELS_AND_PULLI <= 0xFFFF);
+
+// 256 for a consonant, which picks the second half of a style's row starts.
+consteval std::array<std::uint16_t, 256> after_codes() {
+    std::array<std::uint16_t, 256> after{};
+    for (unsigned x = 0; x < 256; ++x) after[x] = is_consonant(static_cast<std::uint8_t>(x)) ? 256 : 0;
+    return after;
+}
+inline constexpr std::array<std::uint16_t, 256> AFTER_CODES = after_codes();
+
+// One block: BLOCK codes from `p`, which has one more for the last code's
+// follower, to `q`, which has BLOCK_ROOM bytes of room; `after` is the
+// AFTER_CODES of the code before the block, and then of the block's last
+// code.  Returns the end of what it wrote.  The text and the output are
+// apart, so each code is loaded once.
+std::uint8_t* write_block(const RowStarts& rows, const std::uint8_t* __restrict p, std::uint8_t* __restrict q,
+                          std::size_t& after) noexcept {
+    std::size_t a = after;
+    std::size_t x = p[0];
+    for (std::size_t k = 0; k < BLOCK; ++k) {
+        const std::size_t next = p[k + 1];
+        const Unit& u = ROW_UNITS[std::size_t{rows[a + x]} + NEXT_CODES[next].column];
+        std::memcpy(q, &u, sizeof(Unit));
+        q += u.length;
+        a = AFTER_CODES[x];
+        x = next;
+    }
+    after = a;
+    return q;
+}
+
 }  // namespace
 
 Progress write_glyph_font(GlyphFontState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
@@ -292,7 +373,20 @@ Progress write_glyph_font(GlyphFontState& state, ByteSpan in, MutableByteSpan ou
             // One code a step, so the next step never waits for this one:
             // a consonant writes its whole syllable, and the vowel after it
             // then writes nothing.  Masks, not branches, pick the entry.
-            std::size_t after_consonant = 0;  // all ones after a consonant
+            // Blocks of BLOCK codes while the room takes any block: one
+            // unit a code from its row and the next code's column, with no
+            // check inside.  A block with a switch goes by the loop below.
+            const RowStarts& rows = ROW_STARTS[style];
+            std::size_t after = 0;  // AFTER_CODES of the code before
+            while (in.size() - i > BLOCK && out.size() - written >= BLOCK_ROOM) {
+                std::size_t a = after;
+                const std::size_t n = static_cast<std::size_t>(write_block(rows, in.data() + i, o + written, a) - (o + written));
+                if (n > 3 * BLOCK) break;
+                after = a;
+                i += BLOCK;
+                written += n;
+            }
+            std::size_t after_consonant = 0 - static_cast<std::size_t>(after != 0);  // all ones after a consonant
             for (; i + 1 < in.size() && written <= end; ++i) {
                 const std::uint8_t x = in[i];
                 if (SINGLE_CODES[x].length == SPECIAL) break;
