@@ -65,8 +65,7 @@ static_assert(PULLI_SIGN < I_SIGN && PULLI_SIGN < II_SIGN && PULLI_SIGN < UU_TAI
 
 // For the block loop: what each byte adds, with a marker's sum lifted by
 // 0x100 so that its low byte is the byte written and the rest tells it from
-// a plain value; and how far the output moves on: 0 for a marker, which
-// replaces the byte before it.
+// a plain value; and -1 for a marker, which replaces the byte before it.
 consteval std::array<std::uint16_t, 256> block_values() {
     std::array<std::uint16_t, 256> values{};
     for (unsigned x = 0; x < 256; ++x)
@@ -74,12 +73,12 @@ consteval std::array<std::uint16_t, 256> block_values() {
     return values;
 }
 inline constexpr std::array<std::uint16_t, 256> BLOCK_VALUES = block_values();
-consteval std::array<std::uint8_t, 256> block_steps() {
-    std::array<std::uint8_t, 256> steps{};
-    for (unsigned x = 0; x < 256; ++x) steps[x] = MAP_WITH_MARKERS[x].mask != 0 ? 0 : 1;
-    return steps;
+consteval std::array<std::ptrdiff_t, 256> block_takes() {
+    std::array<std::ptrdiff_t, 256> takes{};
+    for (unsigned x = 0; x < 256; ++x) takes[x] = MAP_WITH_MARKERS[x].mask != 0 ? -1 : 0;
+    return takes;
 }
-inline constexpr std::array<std::uint8_t, 256> BLOCK_STEPS = block_steps();
+inline constexpr std::array<std::ptrdiff_t, 256> BLOCK_TAKES = block_takes();
 
 // A sum the block loop cannot settle: a plain value is below 0x100, a
 // marker's sum 0x100 or more, and 0x1F3 or more where its low byte may
@@ -90,6 +89,28 @@ inline constexpr std::array<std::uint8_t, 256> BLOCK_STEPS = block_steps();
 inline constexpr unsigned NOT_YET = 0x200 - (0x100 + LOWEST_MARKER);
 inline constexpr unsigned TROUBLE_BIT = 0x200;
 static_assert(2 * *std::max_element(BLOCK_VALUES.begin(), BLOCK_VALUES.end()) + NOT_YET < 2 * TROUBLE_BIT);
+
+// One block: BLOCK bytes from `p` to `q`, whose byte before is the last
+// written and which has room for BLOCK more.  Returns the end of what it
+// wrote, and ORs the sums plus NOT_YET into `trouble`.  The text and the
+// output are apart.
+std::uint8_t* combine_block(const std::uint8_t* __restrict p, std::uint8_t* __restrict q, unsigned& trouble) noexcept {
+    std::size_t before = q[-1];
+    std::ptrdiff_t taken = 0;  // minus the markers so far
+    unsigned t = 0;
+#pragma GCC unroll 32  // all of the block, so each byte goes to a fixed offset from q + taken
+    for (std::ptrdiff_t k = 0; k < BLOCK; ++k) {
+        const std::size_t value = BLOCK_VALUES[p[k]];
+        const std::ptrdiff_t take = BLOCK_TAKES[p[k]];
+        const std::size_t sum = value + (before & static_cast<std::size_t>(take));
+        t |= static_cast<unsigned>(sum) + NOT_YET;
+        taken += take;
+        q[k + taken] = static_cast<std::uint8_t>(sum);
+        before = value;
+    }
+    trouble |= t;
+    return q + BLOCK + taken;
+}
 
 }  // namespace
 
@@ -119,18 +140,8 @@ Progress reencode_cdac(CdacState& state, ByteSpan in, MutableByteSpan out, bool)
             std::size_t reach = in.size();  // how far the loop below goes
             while (in_end - p >= BLOCK && o_end - q >= BLOCK) {
                 const std::uint8_t kept = q[-1];
-                unsigned before = kept, trouble = 0;
-                std::uint8_t* r = q;
-#pragma GCC unroll 8
-                for (std::ptrdiff_t k = 0; k < BLOCK; ++k) {
-                    const unsigned value = BLOCK_VALUES[p[k]];
-                    const unsigned step = BLOCK_STEPS[p[k]];
-                    const unsigned sum = value + (before & (step - 1));
-                    trouble |= sum + NOT_YET;
-                    r += step;
-                    r[-1] = static_cast<std::uint8_t>(sum);
-                    before = value;
-                }
+                unsigned trouble = 0;
+                std::uint8_t* const r = combine_block(p, q, trouble);
                 if ((trouble & TROUBLE_BIT) != 0) {
                     q[-1] = kept;
                     reach = static_cast<std::size_t>(p + BLOCK - in.data());
