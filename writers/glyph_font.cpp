@@ -15,6 +15,7 @@
 // at the end of a piece waits there for the code that follows it.
 #include "writers/glyph_font.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -304,6 +305,8 @@ consteval RowUnits row_units() {
     return units;
 }
 inline constexpr RowUnits ROW_UNITS = row_units();
+static_assert(std::all_of(ROW_UNITS.begin(), ROW_UNITS.end(),
+                          [](const Unit& u) { return u.length <= MAX_STEP || u.length == SWITCH_LENGTH; }));
 
 // Where each code's row starts in ROW_UNITS, by style (modern, old,
 // proposed), then by the code before (0: no consonant, 256: a consonant),
@@ -372,10 +375,11 @@ Progress write_glyph_font(GlyphFontState& state, ByteSpan in, MutableByteSpan ou
             const std::size_t end = out.size() - sizeof(Unit);
             // One code a step, so the next step never waits for this one:
             // a consonant writes its whole syllable, and the vowel after it
-            // then writes nothing.  Masks, not branches, pick the entry.
-            // Blocks of BLOCK codes while the room takes any block: one
-            // unit a code from its row and the next code's column, with no
-            // check inside.  A block with a switch goes by the loop below.
+            // then writes nothing.  First blocks of BLOCK codes while the
+            // room takes any block, one unit a code from its row and the
+            // next code's column, with no check inside; a block with a
+            // switch, and what is left, go by the loop below, where masks,
+            // not branches, pick the entry.
             const RowStarts& rows = ROW_STARTS[style];
             std::size_t after = 0;  // AFTER_CODES of the code before
             while (in.size() - i > BLOCK && out.size() - written >= BLOCK_ROOM) {
