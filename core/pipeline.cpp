@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 #include "core/format_table.h"
 #include "core/output_file.h"
@@ -61,9 +64,15 @@ std::optional<std::string> fetch_clipboard_text(Clipboard& clipboard, ClipboardF
 }
 
 // Streams a whole file through the chain; false after reporting a read error.
-bool pump_file(std::FILE* in, const std::string& name, Chain& chain, PipelineHost& host) {
+// `before_wait`, when given, runs before each read of an input that may keep
+// the program waiting (a pipe, a terminal), so what is converted goes out.
+bool pump_file(std::FILE* in, const std::string& name, Chain& chain, PipelineHost& host,
+               const std::function<void()>& before_wait) {
+    struct stat info;
+    bool may_wait = before_wait && (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode));
     while (true) {
         MutableByteSpan space = chain.input_space();
+        if (may_wait) before_wait();
         std::size_t n = std::fread(space.data(), 1, space.size(), in);
         chain.commit(n);
         host.progress(n);
@@ -76,6 +85,18 @@ bool pump_file(std::FILE* in, const std::string& name, Chain& chain, PipelineHos
         }
     }
 }
+
+// The chain converts straight into the batches of the writer thread.
+class BehindOutput final : public ChainOutput {
+public:
+    explicit BehindOutput(WriteBehind& behind) : behind_(behind) {}
+    MutableByteSpan space() override { return behind_.space(STEP_ROOM); }
+    void commit(std::size_t n) override { behind_.commit(n); }
+    void flush() override {}  // WriteBehind::finish() writes the rest, after the chain
+
+private:
+    WriteBehind& behind_;
+};
 
 // A pipe whose reader has gone.
 struct ClosedPipe {};
@@ -205,14 +226,17 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
                 };
                 break;
         }
+        std::optional<BehindOutput> behind_output;
         if (policy.write_behind && to.kind != Endpoint::Kind::Clipboard) {
             behind.emplace(std::move(sink));
-            sink = [&](ByteSpan bytes) { behind->append(bytes); };
+            behind_output.emplace(*behind);
         }
-        Chain chain(std::move(stages), sink);
+        Chain chain = behind_output ? Chain(std::move(stages), *behind_output) : Chain(std::move(stages), sink);
         if (in_stream != nullptr) {
             std::string name = from.kind == Endpoint::Kind::File ? from.name : "standard input";
-            if (!pump_file(in_stream, name, chain, host)) return 0;
+            std::function<void()> before_wait;
+            if (behind) before_wait = [&] { behind->hand_over(); };
+            if (!pump_file(in_stream, name, chain, host, before_wait)) return 0;
         } else {
             chain.push(ByteSpan(reinterpret_cast<const std::uint8_t*>(clipboard_text.data()), clipboard_text.size()));
         }

@@ -1,15 +1,50 @@
 #include "core/stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 namespace kaviron {
 
+namespace {
+
+// Room for a full piece plus the look-ahead carried over from the last one.
+std::size_t buffer_bytes(std::size_t asked) { return std::max(asked, 4 * STEP_ROOM) + MAX_LOOKAHEAD; }
+
+}  // namespace
+
+// A buffer of the chain's own in front of a sink: handed over whenever it
+// runs low, and at the end.
+class Chain::SinkOutput final : public ChainOutput {
+public:
+    SinkOutput(Sink sink, std::size_t size) : sink_(std::move(sink)), bytes_(size) {}
+    MutableByteSpan space() override {
+        if (bytes_.size() - len_ < STEP_ROOM) flush();
+        return {bytes_.data() + len_, bytes_.size() - len_};
+    }
+    void commit(std::size_t n) override { len_ += n; }
+    void flush() override {
+        if (len_ != 0) sink_(ByteSpan(bytes_.data(), len_));
+        len_ = 0;
+    }
+
+private:
+    Sink sink_;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t len_ = 0;
+};
+
 Chain::Chain(std::vector<std::unique_ptr<Stage>> stages, Sink sink, std::size_t buffer_size)
-    : stages_(std::move(stages)), buffers_(stages_.size() + 1), sink_(std::move(sink)) {
-    // Room for a full piece plus the look-ahead carried over from the last one.
-    buffer_size = std::max(buffer_size, 4 * STEP_ROOM) + MAX_LOOKAHEAD;
-    for (Buffer& b : buffers_) b.bytes.resize(buffer_size);
+    : stages_(std::move(stages)),
+      buffers_(std::max<std::size_t>(stages_.size(), 1)),
+      own_output_(std::make_unique<SinkOutput>(std::move(sink), buffer_bytes(buffer_size))),
+      output_(own_output_.get()) {
+    for (Buffer& b : buffers_) b.bytes.resize(buffer_bytes(buffer_size));
+}
+
+Chain::Chain(std::vector<std::unique_ptr<Stage>> stages, ChainOutput& output, std::size_t buffer_size)
+    : stages_(std::move(stages)), buffers_(std::max<std::size_t>(stages_.size(), 1)), output_(&output) {
+    for (Buffer& b : buffers_) b.bytes.resize(buffer_bytes(buffer_size));
 }
 
 MutableByteSpan Chain::input_space() {
@@ -42,27 +77,48 @@ Diagnostics Chain::diagnostics() const {
     return d;
 }
 
-// Runs stage k over its pending input.  Whenever its output buffer runs low
-// the next stage drains it first, so every buffer keeps its fixed size.
+// Where stage k writes: the next stage's input buffer, which that stage
+// drains first when it runs low, or the chain's output.
+MutableByteSpan Chain::space_after(std::size_t k) {
+    if (k + 1 == stages_.size()) return output_->space();
+    Buffer& out = buffers_[k + 1];
+    if (out.room() < STEP_ROOM) drain(k + 1, false);
+    return {out.bytes.data() + out.len, out.room()};
+}
+
+void Chain::wrote_after(std::size_t k, std::size_t n) {
+    if (k + 1 == stages_.size()) {
+        output_->commit(n);
+    } else {
+        buffers_[k + 1].len += n;
+    }
+}
+
+// Runs stage k over its pending input, so every buffer keeps its fixed size.
 void Chain::drain(std::size_t k, bool last) {
     Buffer& in = buffers_[k];
-    if (k == stages_.size()) {
-        if (in.len != 0) sink_(ByteSpan(in.bytes.data(), in.len));
+    if (stages_.empty()) {
+        for (std::size_t pos = 0; pos < in.len;) {
+            MutableByteSpan out = output_->space();
+            std::size_t n = std::min(out.size(), in.len - pos);
+            std::memcpy(out.data(), in.bytes.data() + pos, n);
+            output_->commit(n);
+            pos += n;
+        }
         in.len = 0;
+        if (last) output_->flush();
         return;
     }
-    Buffer& out = buffers_[k + 1];
     Stage& stage = *stages_[k];
     std::size_t pos = 0;
     while (true) {
-        if (out.room() < STEP_ROOM) drain(k + 1, false);
-        Progress p = stage.convert(ByteSpan(in.bytes.data() + pos, in.len - pos),
-                                   MutableByteSpan(out.bytes.data() + out.len, out.room()), last);
+        MutableByteSpan out = space_after(k);
+        Progress p = stage.convert(ByteSpan(in.bytes.data() + pos, in.len - pos), out, last);
         pos += p.read;
-        out.len += p.written;
+        wrote_after(k, p.written);
         if (pos == in.len) break;
         // Room was left, so the converter waits for look-ahead it has not seen.
-        if (out.room() >= STEP_ROOM) {
+        if (out.size() - p.written >= STEP_ROOM) {
             if (last || in.len - pos > MAX_LOOKAHEAD) {
                 throw std::logic_error("a converter left input unread");
             }
@@ -72,9 +128,12 @@ void Chain::drain(std::size_t k, bool last) {
     std::memmove(in.bytes.data(), in.bytes.data() + pos, in.len - pos);
     in.len -= pos;
     if (last) {
-        if (out.room() < STEP_ROOM) drain(k + 1, false);
-        out.len += stage.finish(MutableByteSpan(out.bytes.data() + out.len, out.room()));
-        drain(k + 1, true);
+        wrote_after(k, stage.finish(space_after(k)));
+        if (k + 1 == stages_.size()) {
+            output_->flush();
+        } else {
+            drain(k + 1, true);
+        }
     }
 }
 

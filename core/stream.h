@@ -44,14 +44,30 @@ std::unique_ptr<Stage> make_stage(State state = {}) {
     return std::make_unique<StageOf<State, Convert, Finish>>(state);
 }
 
+// Where the last converter of a chain writes: straight into space lent by
+// the receiver, so the text is not copied once more on its way out.
+class ChainOutput {
+public:
+    virtual ~ChainOutput() = default;
+    // Free space to write into, at least STEP_ROOM bytes.
+    virtual MutableByteSpan space() = 0;
+    // The first n bytes of the last space() hold text now.
+    virtual void commit(std::size_t n) = 0;
+    // The end of the text: everything committed goes out.
+    virtual void flush() = 0;
+};
+
 class Chain {
 public:
     using Sink = std::function<void(ByteSpan)>;
     static constexpr std::size_t DEFAULT_BUFFER = std::size_t{1} << 16;
 
-    // An empty chain copies its input.  The sink receives the output in order;
-    // it may throw to abandon the run.
+    // An empty chain copies its input.  The sink receives the output in order,
+    // in pieces of up to a buffer; it may throw to abandon the run.
     Chain(std::vector<std::unique_ptr<Stage>> stages, Sink sink,
+          std::size_t buffer_size = DEFAULT_BUFFER);
+    // The same, writing into `output`, which must outlive the chain.
+    Chain(std::vector<std::unique_ptr<Stage>> stages, ChainOutput& output,
           std::size_t buffer_size = DEFAULT_BUFFER);
 
     // Free space at the end of the input buffer, to read text into directly;
@@ -71,11 +87,15 @@ private:
         std::size_t len = 0;
         std::size_t room() const { return bytes.size() - len; }
     };
+    class SinkOutput;
     void drain(std::size_t k, bool last);
+    MutableByteSpan space_after(std::size_t k);
+    void wrote_after(std::size_t k, std::size_t n);
 
     std::vector<std::unique_ptr<Stage>> stages_;
-    std::vector<Buffer> buffers_;  // buffers_[k] is the input of stage k; the last one the output
-    Sink sink_;
+    std::vector<Buffer> buffers_;  // buffers_[k] is the input of stage k
+    std::unique_ptr<ChainOutput> own_output_;  // the sink's buffer, when a sink was given
+    ChainOutput* output_;
 };
 
 }  // namespace kaviron

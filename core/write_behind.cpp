@@ -1,30 +1,48 @@
 #include "core/write_behind.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <system_error>
 
 namespace kaviron {
 
 WriteBehind::WriteBehind(Write write, std::size_t batch, std::size_t batches)
-    : write_(std::move(write)), batch_(batch), spare_batches_(batches > 1 ? batches - 1 : 1) {
-    current_.reserve(batch_);
+    : write_(std::move(write)), batch_(std::max<std::size_t>(batch, 1)), spare_batches_(batches > 1 ? batches - 1 : 1) {
+    current_.bytes.resize(batch_);
 }
 
 WriteBehind::~WriteBehind() { stop(true); }
 
+MutableByteSpan WriteBehind::space(std::size_t at_least) {
+    if (at_least > batch_) throw std::logic_error("WriteBehind::space larger than a batch");
+    if (batch_ - current_.len < at_least) submit();
+    return {current_.bytes.data() + current_.len, batch_ - current_.len};
+}
+
+void WriteBehind::commit(std::size_t n) {
+    if (n > batch_ - current_.len) throw std::logic_error("WriteBehind::commit past the space");
+    current_.len += n;
+}
+
+void WriteBehind::hand_over() {
+    if (current_.len != 0) submit();
+}
+
 void WriteBehind::append(ByteSpan bytes) {
     while (!bytes.empty()) {
-        std::size_t n = std::min(bytes.size(), batch_ - current_.size());
-        current_.insert(current_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+        MutableByteSpan room = space(1);
+        std::size_t n = std::min(bytes.size(), room.size());
+        std::memcpy(room.data(), bytes.data(), n);
+        commit(n);
         bytes = bytes.subspan(n);
-        if (current_.size() == batch_) submit();
     }
-    if (!current_.empty() && unwritten_.load(std::memory_order_acquire) == 0) submit();
 }
 
 void WriteBehind::submit() {
     if (direct_) {
-        write_(ByteSpan(current_.data(), current_.size()));
-        current_.clear();
+        write_(ByteSpan(current_.bytes.data(), current_.len));
+        current_.len = 0;
         return;
     }
     if (!thread_.joinable()) {
@@ -38,20 +56,21 @@ void WriteBehind::submit() {
     }
     std::unique_lock lock(mutex_);
     if (failure_) std::rethrow_exception(failure_);
-    full_.push_back(std::move(current_));
-    unwritten_.fetch_add(1, std::memory_order_release);
-    changed_.notify_all();
+    // The next batch first, so a failure leaves the current one as it was.
+    Batch next;
     if (free_.empty() && spare_batches_ > 0) {
         --spare_batches_;
-        current_ = {};
+        next.bytes.resize(batch_);
     } else {
         changed_.wait(lock, [this] { return !free_.empty() || failure_; });
         if (failure_) std::rethrow_exception(failure_);
-        current_ = std::move(free_.back());
+        next = std::move(free_.back());
         free_.pop_back();
     }
-    current_.clear();
-    current_.reserve(batch_);
+    full_.push_back(std::move(current_));
+    changed_.notify_all();
+    current_ = std::move(next);
+    current_.len = 0;
 }
 
 void WriteBehind::run() {
@@ -59,12 +78,12 @@ void WriteBehind::run() {
     while (true) {
         changed_.wait(lock, [this] { return !full_.empty() || stopping_; });
         if (full_.empty() || drop_) return;
-        std::vector<std::uint8_t> batch = std::move(full_.front());
+        Batch batch = std::move(full_.front());
         full_.pop_front();
         lock.unlock();
         std::exception_ptr failed;
         try {
-            write_(ByteSpan(batch.data(), batch.size()));
+            write_(ByteSpan(batch.bytes.data(), batch.len));
         } catch (...) {
             failed = std::current_exception();
         }
@@ -77,7 +96,6 @@ void WriteBehind::run() {
             return;
         }
         free_.push_back(std::move(batch));
-        unwritten_.fetch_sub(1, std::memory_order_release);
         changed_.notify_all();
     }
 }
@@ -98,9 +116,9 @@ void WriteBehind::finish() {
         stop(false);
         if (failure_) std::rethrow_exception(failure_);
     }
-    if (!current_.empty()) {
-        write_(ByteSpan(current_.data(), current_.size()));
-        current_.clear();
+    if (current_.len != 0) {
+        write_(ByteSpan(current_.bytes.data(), current_.len));
+        current_.len = 0;
     }
 }
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "app/directory_clipboard.h"
 #include "converter_testing.h"
+#include "core/format_table.h"
 #include "core/pipeline.h"
+#include "core/write_behind.h"
 #include "writers/cdac.h"
 
 namespace kaviron {
@@ -99,6 +102,73 @@ TEST_F(PipelineTest, ChainBufferSizeDoesNotChangeTheOutput) {
         }
         chain.finish();
         EXPECT_EQ(got, expected) << "buffer " << buffer;
+    }
+}
+
+// Output space of any size lent by the receiver, as the writer thread's
+// batches are, gives the bytes a sink gets: for one converter, a reader
+// and writer, and the empty chain, straight or through WriteBehind.
+class LentSpace : public ChainOutput {
+public:
+    explicit LentSpace(unsigned seed) : rng_(seed) {}
+    MutableByteSpan space() override {
+        block_.assign(STEP_ROOM + rng_() % 900, 0);
+        return {block_.data(), block_.size()};
+    }
+    void commit(std::size_t n) override { text.append(reinterpret_cast<const char*>(block_.data()), n); }
+    void flush() override { ++flushes; }
+    std::string text;
+    int flushes = 0;
+
+private:
+    std::mt19937 rng_;
+    std::vector<std::uint8_t> block_;
+};
+
+class BehindSpace : public ChainOutput {
+public:
+    explicit BehindSpace(WriteBehind& behind) : behind_(behind) {}
+    MutableByteSpan space() override { return behind_.space(STEP_ROOM); }
+    void commit(std::size_t n) override { behind_.commit(n); }
+    void flush() override { behind_.finish(); }
+
+private:
+    WriteBehind& behind_;
+};
+
+TEST_F(PipelineTest, LentOutputSpaceDoesNotChangeTheOutput) {
+    const std::string glyphs = glyph_text(30000, 5);
+    struct Case {
+        const char* name;
+        std::function<Stages()> stages;
+    } cases[] = {
+        {"c-dac", [] { return cdac_chain(); }},
+        {"glyph to nelvi", [] { return std::move(*conversion_stages(FMT_GLYPH, FMT_NELVI, STYLE_MODERN)); }},
+        {"copy", [] { return Stages{}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        Chain reference(c.stages(), [&](ByteSpan b) { expected.append(reinterpret_cast<const char*>(b.data()), b.size()); });
+        reference.push(testing::bytes_of(glyphs));
+        reference.finish();
+        ASSERT_FALSE(expected.empty());
+
+        LentSpace lent(11);
+        Chain chain(c.stages(), lent, 300);
+        chain.push(testing::bytes_of(glyphs));
+        chain.finish();
+        EXPECT_TRUE(lent.text == expected);
+        EXPECT_EQ(lent.flushes, 1);
+
+        std::string written;
+        WriteBehind behind([&](ByteSpan b) { written.append(reinterpret_cast<const char*>(b.data()), b.size()); },
+                           STEP_ROOM + 37, 2);
+        BehindSpace space(behind);
+        Chain through(c.stages(), space, 500);
+        through.push(testing::bytes_of(glyphs));
+        through.finish();
+        EXPECT_TRUE(written == expected);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -66,26 +67,51 @@ TEST(WriteBehind, FailureComesBackAndStopsTheOutput) {
     EXPECT_EQ(after_failure, 0u);
 }
 
-// Output that trickles in goes out as it comes, not only when a batch fills.
-TEST(WriteBehind, TricklingOutputIsNotHeldBack) {
+// A batch handed over before it is full goes out at once, without waiting
+// for more text or for the end.
+TEST(WriteBehind, HandedOverOutputIsNotHeldBack) {
     std::mutex m;
     std::string written;
     WriteBehind behind([&](ByteSpan b) {
         std::lock_guard lock(m);
         written.append(reinterpret_cast<const char*>(b.data()), b.size());
     });
-    behind.append(span_of("vaNakkam"));
-    bool arrived = false;
-    for (int i = 0; i < 2000 && !arrived; ++i) {
-        {
-            std::lock_guard lock(m);
-            arrived = written == "vaNakkam";
+    for (const char* piece : {"vaNakkam", " ulakam"}) {
+        behind.append(span_of(piece));
+        behind.hand_over();
+        bool arrived = false;
+        for (int i = 0; i < 2000 && !arrived; ++i) {
+            {
+                std::lock_guard lock(m);
+                arrived = written.ends_with(piece);
+            }
+            if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(arrived) << piece;
     }
-    EXPECT_TRUE(arrived);
     behind.finish();
-    EXPECT_EQ(written, "vaNakkam");
+    EXPECT_EQ(written, "vaNakkam ulakam");
+}
+
+// Text converted straight into the batches, in pieces of any size up to the
+// space lent, arrives whole and in order.
+TEST(WriteBehind, SpaceAndCommitDeliverInOrder) {
+    std::mt19937 rng(3);
+    const std::string text = random_text(rng, 50'000);
+    std::string written;
+    WriteBehind behind([&](ByteSpan b) { written.append(reinterpret_cast<const char*>(b.data()), b.size()); }, 100,
+                       3);
+    EXPECT_THROW(behind.space(101), std::logic_error);
+    for (std::size_t at = 0; at < text.size();) {
+        MutableByteSpan room = behind.space(1 + rng() % 100);
+        std::size_t n = std::min<std::size_t>({room.size(), rng() % 120, text.size() - at});
+        std::memcpy(room.data(), text.data() + at, n);
+        behind.commit(n);
+        at += n;
+        if (rng() % 50 == 0) behind.hand_over();
+    }
+    behind.finish();
+    EXPECT_TRUE(written == text);
 }
 
 // Abandoned without finish() (the conversion failed): the thread ends, and
