@@ -13,12 +13,20 @@
 //  - sa and ha with pulli (8A, 8B) followed by the u or uu sign lose the
 //    pulli (8A A4 is ஸு); o followed by the length mark is au (B4 AA is ஔ).
 // The same text as read_tscii then write_unicode; the test holds them to it.
+//
+// Where SSE2 is at hand, most text goes through in blocks of 16 bytes, each
+// byte's output chosen by the two bytes before it and the one after; a sign
+// that no consonant follows sends its block through the byte-by-byte steps.
 #include "readers/tscii_unicode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/utf8.h"
 
@@ -49,6 +57,10 @@ static_assert(std::size(TSCII_CHARS) == 128);
 
 enum Kind : std::uint8_t { PLAIN, CONSONANT, PREBASE, SA_HA_PULLI, VOWEL_O };
 
+// The consonant bytes: the Grantha ones, then the rest.
+inline constexpr std::uint8_t GRANTHA_FIRST = 0x83, GRANTHA_LAST = 0x87;
+inline constexpr std::uint8_t CONSONANT_FIRST = 0xB8, CONSONANT_LAST = 0xC9;
+
 // A whole entry is copied at once; `size` bytes of it count.
 struct alignas(16) Chars {
     std::uint8_t bytes[15];
@@ -70,8 +82,8 @@ consteval Tables make_tables() {
         for (std::size_t k = 0; k < text.size; ++k) t.chars[b].bytes[k] = text.bytes[k];
         t.chars[b].size = text.size;
     }
-    for (int b = 0x83; b <= 0x87; ++b) t.kind[b] = CONSONANT;
-    for (int b = 0xB8; b <= 0xC9; ++b) t.kind[b] = CONSONANT;
+    for (int b = GRANTHA_FIRST; b <= GRANTHA_LAST; ++b) t.kind[b] = CONSONANT;
+    for (int b = CONSONANT_FIRST; b <= CONSONANT_LAST; ++b) t.kind[b] = CONSONANT;
     for (int b = 0xA6; b <= 0xA8; ++b) t.kind[b] = PREBASE;
     t.kind[0x8A] = t.kind[0x8B] = SA_HA_PULLI;
     t.kind[0xB4] = VOWEL_O;
@@ -99,15 +111,17 @@ struct SignBytes {
     std::uint8_t used;
 };
 
+consteval SignBytes sign_bytes(int sign, int next) {
+    const std::uint8_t* own = TABLES.chars[sign].bytes;
+    const bool joins = sign != 0xA8 && (next == 0xA1 || next == 0xAA);
+    const std::uint8_t last = !joins ? own[2] : next == 0xAA ? 0x8C : sign == 0xA6 ? 0x8A : 0x8B;  // au, o, oo
+    return {{own[0], own[1], last}, static_cast<std::uint8_t>(joins ? 2 : 1)};
+}
+
 consteval std::array<SignBytes, 3 * 256> make_signs() {
     std::array<SignBytes, 3 * 256> t{};
     for (int sign = 0xA6; sign <= 0xA8; ++sign) {
-        const std::uint8_t* own = TABLES.chars[sign].bytes;
-        for (int next = 0; next < 256; ++next) {
-            const bool joins = sign != 0xA8 && (next == 0xA1 || next == 0xAA);
-            const std::uint8_t last = !joins ? own[2] : next == 0xAA ? 0x8C : sign == 0xA6 ? 0x8A : 0x8B;  // au, o, oo
-            t[(sign - 0xA6) * 256 + next] = {{own[0], own[1], last}, static_cast<std::uint8_t>(joins ? 2 : 1)};
-        }
+        for (int next = 0; next < 256; ++next) t[(sign - 0xA6) * 256 + next] = sign_bytes(sign, next);
     }
     return t;
 }
@@ -125,6 +139,111 @@ inline std::size_t put_sign(std::uint8_t*& w, std::uint8_t sign, int next) noexc
     return x.used;
 }
 
+#if defined(__SSE2__)
+
+// The blocks.  Each byte of a block writes one entry of BLOCK_CHARS, at
+// BLOCK_CHARS[row * 256 + byte]: row 0 is the byte's own text; rows 1 .. 9
+// are a consonant followed by the e, ee or ai sign drawn before it (1 + 3 *
+// (sign - 0xA6)), plus 1 when an aa sign follows the consonant and 2 when a
+// length mark does; a byte other than a consonant writes nothing in them.
+inline constexpr std::size_t BLOCK = 16;
+inline constexpr std::size_t SIGN_ROWS = 9;
+
+consteval std::array<Chars, (1 + SIGN_ROWS) * 256> make_block_chars() {
+    std::array<Chars, (1 + SIGN_ROWS) * 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = TABLES.chars[b];
+    for (int sign = 0xA6; sign <= 0xA8; ++sign) {
+        for (int joiner = 0; joiner < 3; ++joiner) {
+            const SignBytes x = sign_bytes(sign, joiner == 0 ? 0 : joiner == 1 ? 0xA1 : 0xAA);
+            const std::size_t row = 1 + 3 * (sign - 0xA6) + joiner;
+            for (int b = 0; b < 256; ++b) {
+                if (TABLES.kind[b] != CONSONANT) continue;
+                Chars c = TABLES.chars[b];
+                for (std::size_t k = 0; k < 3; ++k) c.bytes[c.size + k] = x.bytes[k];
+                c.size += 3;
+                t[row * 256 + b] = c;
+            }
+        }
+    }
+    return t;
+}
+
+inline constexpr std::array<Chars, (1 + SIGN_ROWS) * 256> BLOCK_CHARS = make_block_chars();
+static_assert(std::ranges::all_of(BLOCK_CHARS, [](const Chars& c) { return c.size <= MOST; }));
+
+// A block writes at most MOST bytes a byte, and its last entry is copied whole.
+inline constexpr std::size_t BLOCK_ROOM = BLOCK * MOST + sizeof(Chars);
+
+inline __m128i load(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline __m128i bytes_of(std::uint8_t b) noexcept { return _mm_set1_epi8(static_cast<char>(b)); }
+
+// 0xFF where x is b.
+inline __m128i equal(__m128i x, std::uint8_t b) noexcept { return _mm_cmpeq_epi8(x, bytes_of(b)); }
+
+// 0xFF where x is in lo .. hi.
+inline __m128i in_range(__m128i x, std::uint8_t lo, std::uint8_t hi) noexcept {
+    const __m128i d = _mm_sub_epi8(x, bytes_of(lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, bytes_of(static_cast<std::uint8_t>(hi - lo))), d);
+}
+
+inline __m128i consonant(__m128i x) noexcept {
+    return _mm_or_si128(in_range(x, GRANTHA_FIRST, GRANTHA_LAST), in_range(x, CONSONANT_FIRST, CONSONANT_LAST));
+}
+
+// Converts blocks of BLOCK bytes from p[i] on (i >= 2, so that the two bytes
+// before are at hand) while a byte follows the block and `w` has BLOCK_ROOM
+// before `end`.  Each byte's entry is chosen by its neighbours alone, so a
+// unit (sign, consonant, joined aa sign or length mark) may straddle two
+// blocks; the caller settles one cut at the end.  Stops before a block with
+// a sign that no consonant follows, which the byte-by-byte steps take.
+// Returns where it stopped.
+inline std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                                  const std::uint8_t* end) noexcept {
+    while (n - i > BLOCK && static_cast<std::size_t>(end - w) >= BLOCK_ROOM) {
+        const __m128i before2 = load(p + i - 2), before = load(p + i - 1), here = load(p + i), after = load(p + i + 1);
+        const __m128i sign_here = in_range(here, 0xA6, 0xA8);
+        const __m128i consonant_after = consonant(after);
+        if (_mm_movemask_epi8(_mm_andnot_si128(consonant_after, sign_here)) != 0) break;
+
+        // A consonant after a sign takes the sign's row.
+        const __m128i takes_sign = _mm_and_si128(consonant(here), in_range(before, 0xA6, 0xA8));
+        const __m128i sign = _mm_sub_epi8(before, bytes_of(0xA6));
+        const __m128i joiner = _mm_or_si128(_mm_and_si128(equal(after, 0xA1), bytes_of(1)),
+                                            _mm_and_si128(equal(after, 0xAA), bytes_of(2)));
+        const __m128i sign_row =
+            _mm_add_epi8(_mm_add_epi8(bytes_of(1), joiner), _mm_add_epi8(sign, _mm_add_epi8(sign, sign)));
+        // Nothing from a sign before its consonant, from the aa sign or
+        // length mark that joined the e or ee sign before it, nor from a
+        // length mark after o.
+        const __m128i length_mark = equal(here, 0xAA);
+        const __m128i joined = _mm_and_si128(_mm_or_si128(equal(here, 0xA1), length_mark),
+                                             _mm_and_si128(consonant(before), in_range(before2, 0xA6, 0xA7)));
+        const __m128i empty = _mm_or_si128(_mm_or_si128(_mm_and_si128(sign_here, consonant_after), joined),
+                                           _mm_and_si128(length_mark, equal(before, 0xB4)));
+        const __m128i row = _mm_or_si128(_mm_and_si128(takes_sign, sign_row), _mm_and_si128(empty, bytes_of(1)));
+        // Sa or ha with pulli before the u or uu sign is sa or ha (0x85,
+        // 0x86); o before the length mark is au (0xB6).
+        const __m128i lose_pulli = _mm_and_si128(in_range(here, 0x8A, 0x8B), in_range(after, 0xA4, 0xA5));
+        const __m128i au = _mm_and_si128(equal(here, 0xB4), equal(after, 0xAA));
+        const __m128i byte = _mm_add_epi8(_mm_sub_epi8(here, _mm_and_si128(lose_pulli, bytes_of(0x8A - 0x85))),
+                                          _mm_and_si128(au, bytes_of(0xB6 - 0xB4)));
+
+        alignas(16) std::uint16_t entry[BLOCK];
+        _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_unpacklo_epi8(byte, row));
+        _mm_store_si128(reinterpret_cast<__m128i*>(entry + 8), _mm_unpackhi_epi8(byte, row));
+        for (std::size_t k = 0; k < BLOCK; ++k) {
+            const Chars& c = BLOCK_CHARS[entry[k]];
+            std::memcpy(w, &c, sizeof c);
+            w += c.size;
+        }
+        i += BLOCK;
+    }
+    return i;
+}
+
+#endif
+
 }  // namespace
 
 Progress convert_tscii_to_unicode(TsciiUnicodeState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
@@ -141,11 +260,42 @@ Progress convert_tscii_to_unicode(TsciiUnicodeState& s, ByteSpan in, MutableByte
     };
     // The byte at i + k, or -1 past the end of the text.
     auto at = [&](std::size_t k) { return i + k < n ? int{p[i + k]} : -1; };
+#if defined(__SSE2__)
+    // Blocks are tried again from here on: past the block the steps took.
+    std::size_t blocks_from = 2;
+#endif
     while (i < n) {
-        // Runs of bytes that need no rule, as many as surely fit.
         std::size_t room = static_cast<std::size_t>(end - w);
         if (room < RULE_ROOM + MOST) break;
+#if defined(__SSE2__)
+        if (i >= blocks_from) {
+            const std::size_t from = i;
+            i = convert_blocks(p, i, n, w, end);
+            if (i > from) {
+                // The last block may have cut a unit: a sign before its
+                // consonant wrote nothing, so the steps take it again; an aa
+                // sign or length mark already joined is passed over.
+                const std::uint8_t c = p[i], before = p[i - 1], before2 = p[i - 2];
+                if (TABLES.kind[before] == PREBASE && TABLES.kind[c] == CONSONANT) {
+                    --i;
+                } else if ((c == 0xA1 || c == 0xAA) && TABLES.kind[before] == CONSONANT &&
+                           (before2 == 0xA6 || before2 == 0xA7)) {
+                    ++i;
+                } else if (c == 0xAA && before == 0xB4) {
+                    ++i;
+                }
+                free_from = TABLES.kind[p[i - 2]] == PREBASE ? i : i - 1;
+                room = static_cast<std::size_t>(end - w);
+                if (room < RULE_ROOM + MOST) break;
+            }
+            blocks_from = i + BLOCK;
+        }
+#endif
+        // Runs of bytes that need no rule, as many as surely fit.
         std::size_t stop = i + std::min(n - i, (room - RULE_ROOM) / MOST);
+#if defined(__SSE2__)
+        stop = std::min(stop, blocks_from);
+#endif
         while (i < stop) {
             const std::uint8_t c = p[i];
             if (!TABLES.rule[c]) {

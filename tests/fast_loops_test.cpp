@@ -3,7 +3,7 @@
 // corpus in the converter's own format, on that text with random bytes
 // mixed in, on runs of the bytes that take part in the rules, and on bytes
 // of any value; whole, and cut into random pieces with the least room per
-// call.
+// call and with more.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -82,9 +82,11 @@ void expect_same_as_before(State fresh, New now, NewFinish now_finish, Old befor
         ASSERT_EQ(to_hex(testing::convert_in_pieces(fresh, text, {}, now, now_finish, 1 << 16)), to_hex(old_whole))
             << "round " << round << ": " << to_hex(text);
         const auto cuts = testing::random_cuts(text.size(), rng, 1 + rng() % 30);
-        ASSERT_EQ(to_hex(testing::convert_in_pieces(fresh, text, cuts, now, now_finish, STEP_ROOM + rng() % 64)),
-                  to_hex(old_whole))
-            << "round " << round << ": " << to_hex(text);
+        // The least room per call, then room for a few blocks of a fast loop.
+        for (const std::size_t room : {STEP_ROOM + rng() % 64, STEP_ROOM + rng() % 1024}) {
+            ASSERT_EQ(to_hex(testing::convert_in_pieces(fresh, text, cuts, now, now_finish, room)), to_hex(old_whole))
+                << "round " << round << ", room " << room << ": " << to_hex(text);
+        }
     }
 }
 
