@@ -85,6 +85,9 @@ OutputFile::OutputFile(const std::string& name) : name_(name) {
         file_ = std::fopen(name.c_str(), "wb");
         if (file_ == nullptr) fail("cannot open output file", errno);
     }
+    // Callers write whole buffers (64 KiB and more); a stdio buffer would
+    // only split each into two writes and copy the tail.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 OutputFile::~OutputFile() {

@@ -189,6 +189,8 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
                 return 0;
             }
             in_stream = input.get();
+            // The chain reads whole buffers; a stdio buffer would only split each read in two.
+            std::setvbuf(in_stream, nullptr, _IONBF, 0);
             break;
         case Endpoint::Kind::Standard:
             in_stream = stdin;

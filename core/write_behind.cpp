@@ -7,26 +7,75 @@
 
 namespace kaviron {
 
-WriteBehind::WriteBehind(Write write, std::size_t batch, std::size_t batches)
-    : write_(std::move(write)), batch_(std::max<std::size_t>(batch, 1)), spare_batches_(batches > 1 ? batches - 1 : 1) {
-    current_.bytes.resize(batch_);
+namespace {
+
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+template <class Ready>
+void WriteBehind::Sleeper::wait_until(Ready ready, std::chrono::microseconds spin) {
+    if (ready()) return;
+    if (spin.count() > 0) {
+        const auto until = std::chrono::steady_clock::now() + spin;
+        do {
+            for (int i = 0; i < 64; ++i) {
+                if (ready()) return;
+                relax();
+            }
+        } while (std::chrono::steady_clock::now() < until);
+    }
+    while (true) {
+        std::uint32_t seen = signal.load(std::memory_order_acquire);
+        // Said before looking once more (`ready` loads in sequential
+        // consistency), so a signal given after that look finds this thread
+        // asleep and changes `signal`.
+        asleep.store(true, std::memory_order_seq_cst);
+        if (ready()) break;
+        signal.wait(seen, std::memory_order_acquire);
+    }
+    asleep.store(false, std::memory_order_relaxed);
+}
+
+void WriteBehind::Sleeper::wake() {
+    if (asleep.load(std::memory_order_seq_cst) && asleep.exchange(false, std::memory_order_seq_cst)) {
+        signal.fetch_add(1, std::memory_order_release);
+        signal.notify_one();
+    }
+}
+
+WriteBehind::WriteBehind(Write write, std::size_t batch, std::size_t batches, std::chrono::microseconds spin)
+    : write_(std::move(write)),
+      batch_(std::max<std::size_t>(batch, 1)),
+      spin_(spin),
+      ring_(std::max<std::size_t>(batches, 2)),
+      wake_at_(static_cast<std::uint32_t>(ring_.size() / 2)) {
+    slot(0).bytes.resize(batch_);
 }
 
 WriteBehind::~WriteBehind() { stop(true); }
 
 MutableByteSpan WriteBehind::space(std::size_t at_least) {
     if (at_least > batch_) throw std::logic_error("WriteBehind::space larger than a batch");
-    if (batch_ - current_.len < at_least) submit();
-    return {current_.bytes.data() + current_.len, batch_ - current_.len};
+    Batch& current = slot(handed_.load(std::memory_order_relaxed));
+    if (batch_ - current.len >= at_least) return {current.bytes.data() + current.len, batch_ - current.len};
+    submit(false);
+    Batch& next = slot(handed_.load(std::memory_order_relaxed));
+    return {next.bytes.data(), batch_};
 }
 
 void WriteBehind::commit(std::size_t n) {
-    if (n > batch_ - current_.len) throw std::logic_error("WriteBehind::commit past the space");
-    current_.len += n;
+    Batch& current = slot(handed_.load(std::memory_order_relaxed));
+    if (n > batch_ - current.len) throw std::logic_error("WriteBehind::commit past the space");
+    current.len += n;
 }
 
 void WriteBehind::hand_over() {
-    if (current_.len != 0) submit();
+    if (slot(handed_.load(std::memory_order_relaxed)).len != 0) submit(true);
 }
 
 void WriteBehind::append(ByteSpan bytes) {
@@ -39,10 +88,12 @@ void WriteBehind::append(ByteSpan bytes) {
     }
 }
 
-void WriteBehind::submit() {
+void WriteBehind::submit(bool urgent) {
+    const std::uint32_t handed = handed_.load(std::memory_order_relaxed);
+    Batch& current = slot(handed);
     if (direct_) {
-        write_(ByteSpan(current_.bytes.data(), current_.len));
-        current_.len = 0;
+        write_(ByteSpan(current.bytes.data(), current.len));
+        current.len = 0;
         return;
     }
     if (!thread_.joinable()) {
@@ -50,75 +101,67 @@ void WriteBehind::submit() {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
             direct_ = true;
-            submit();
+            submit(urgent);
             return;
         }
     }
-    std::unique_lock lock(mutex_);
-    if (failure_) std::rethrow_exception(failure_);
-    // The next batch first, so a failure leaves the current one as it was.
-    Batch next;
-    if (free_.empty() && spare_batches_ > 0) {
-        --spare_batches_;
-        next.bytes.resize(batch_);
-    } else {
-        changed_.wait(lock, [this] { return !free_.empty() || failure_; });
-        if (failure_) std::rethrow_exception(failure_);
-        next = std::move(free_.back());
-        free_.pop_back();
-    }
-    full_.push_back(std::move(current_));
-    changed_.notify_all();
-    current_ = std::move(next);
-    current_.len = 0;
+    if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
+    // The next slot must be free before this one goes, so a failure leaves
+    // the current batch as it was.
+    const auto size = static_cast<std::uint32_t>(ring_.size());
+    caller_.wait_until(
+        [&] { return handed + 1 - written_.load() < size || failed_.load(); }, spin_);
+    if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
+    Batch& next = slot(handed + 1);
+    if (next.bytes.empty()) next.bytes.resize(batch_);
+    next.len = 0;
+    handed_.store(handed + 1, std::memory_order_seq_cst);
+    if (urgent || handed + 1 - written_.load(std::memory_order_relaxed) >= wake_at_) writer_.wake();
 }
 
 void WriteBehind::run() {
-    std::unique_lock lock(mutex_);
+    std::uint32_t written = 0;
+    const auto size = static_cast<std::uint32_t>(ring_.size());
     while (true) {
-        changed_.wait(lock, [this] { return !full_.empty() || stopping_; });
-        if (full_.empty() || drop_) return;
-        Batch batch = std::move(full_.front());
-        full_.pop_front();
-        lock.unlock();
-        std::exception_ptr failed;
+        writer_.wait_until(
+            [&] { return handed_.load() != written || stopping_.load(); }, spin_);
+        if (drop_.load(std::memory_order_acquire)) return;
+        // `handed_` is read after `stopping_`, so at the end it holds the last batch.
+        if (handed_.load(std::memory_order_acquire) == written) return;
+        Batch& batch = slot(written);
         try {
             write_(ByteSpan(batch.bytes.data(), batch.len));
         } catch (...) {
-            failed = std::current_exception();
-        }
-        lock.lock();
-        if (failed) {
             // Nothing after a failed write may reach the output.
-            failure_ = failed;
-            full_.clear();
-            changed_.notify_all();
+            failure_ = std::current_exception();
+            failed_.store(true, std::memory_order_seq_cst);
+            caller_.wake();
             return;
         }
-        free_.push_back(std::move(batch));
-        changed_.notify_all();
+        ++written;
+        written_.store(written, std::memory_order_seq_cst);
+        // A caller waiting for a slot sleeps until half the ring is free.
+        if (handed_.load(std::memory_order_relaxed) - written + wake_at_ <= size - 1) caller_.wake();
     }
 }
 
 void WriteBehind::stop(bool drop_pending) {
     if (!thread_.joinable()) return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        drop_ = drop_pending;
-        changed_.notify_all();
-    }
+    drop_.store(drop_pending, std::memory_order_relaxed);
+    stopping_.store(true, std::memory_order_seq_cst);
+    writer_.wake();
     thread_.join();
 }
 
 void WriteBehind::finish() {
     if (thread_.joinable()) {
         stop(false);
-        if (failure_) std::rethrow_exception(failure_);
+        if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
     }
-    if (current_.len != 0) {
-        write_(ByteSpan(current_.bytes.data(), current_.len));
-        current_.len = 0;
+    Batch& current = slot(handed_.load(std::memory_order_relaxed));
+    if (current.len != 0) {
+        write_(ByteSpan(current.bytes.data(), current.len));
+        current.len = 0;
     }
 }
 

@@ -74,11 +74,15 @@ TEST_F(OutputFileTest, MissingDirectoryNamesTheFile) {
     }
 }
 
-TEST_F(OutputFileTest, FullDeviceIsReportedAtCommit) {
+TEST_F(OutputFileTest, FullDeviceIsReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     OutputFile out("/dev/full");
-    out.write(span("text"));
-    EXPECT_THROW(out.commit(), FileError);
+    EXPECT_THROW(
+        {
+            out.write(span("text"));
+            out.commit();
+        },
+        FileError);
     EXPECT_TRUE(fs::exists("/dev/full")) << "a device is written in place, never replaced";
 }
 

@@ -21,15 +21,22 @@ std::string random_text(std::mt19937& rng, std::size_t n) {
 }
 
 // Batches go round between the threads many times: the bytes arrive whole
-// and in order, whatever the sizes of the appends.
+// and in order, whatever the sizes of the appends, of the batches and of the
+// ring, and whether the threads look for work before sleeping or sleep at once.
 TEST(WriteBehind, DeliversEveryByteInOrder) {
     std::mt19937 rng(7);
-    for (std::size_t batch : {1u, 5u, 64u, 4096u}) {
-        SCOPED_TRACE(batch);
+    struct Case {
+        std::size_t batch, batches;
+        std::chrono::microseconds spin;
+    };
+    for (Case c : {Case{1, 2, WriteBehind::SPIN}, Case{5, 2, WriteBehind::SPIN}, Case{64, 2, WriteBehind::SPIN},
+                   Case{4096, 2, WriteBehind::SPIN}, Case{1, 2, {}}, Case{5, 8, {}}, Case{64, 8, WriteBehind::SPIN},
+                   Case{3, 5, {}}}) {
+        SCOPED_TRACE(testing::Message() << c.batch << " x " << c.batches << ", spin " << c.spin.count());
         const std::string text = random_text(rng, 20'000);
         std::string written;
         WriteBehind behind([&](ByteSpan b) { written.append(reinterpret_cast<const char*>(b.data()), b.size()); },
-                           batch, 2);
+                           c.batch, c.batches, c.spin);
         for (std::size_t at = 0; at < text.size();) {
             std::size_t n = std::min<std::size_t>(rng() % 300, text.size() - at);
             behind.append(span_of(text.substr(at, n)));
