@@ -61,21 +61,19 @@ WriteBehind::~WriteBehind() { stop(true); }
 
 MutableByteSpan WriteBehind::space(std::size_t at_least) {
     if (at_least > batch_) throw std::logic_error("WriteBehind::space larger than a batch");
-    Batch& current = slot(handed_.load(std::memory_order_relaxed));
-    if (batch_ - current.len >= at_least) return {current.bytes.data() + current.len, batch_ - current.len};
-    submit(false);
-    Batch& next = slot(handed_.load(std::memory_order_relaxed));
-    return {next.bytes.data(), batch_};
+    if (batch_ - current().len < at_least) submit(false);
+    Batch& batch = current();
+    return {batch.bytes.data() + batch.len, batch_ - batch.len};
 }
 
 void WriteBehind::commit(std::size_t n) {
-    Batch& current = slot(handed_.load(std::memory_order_relaxed));
-    if (n > batch_ - current.len) throw std::logic_error("WriteBehind::commit past the space");
-    current.len += n;
+    Batch& batch = current();
+    if (n > batch_ - batch.len) throw std::logic_error("WriteBehind::commit past the space");
+    batch.len += n;
 }
 
 void WriteBehind::hand_over() {
-    if (slot(handed_.load(std::memory_order_relaxed)).len != 0) submit(true);
+    if (current().len != 0) submit(true);
 }
 
 void WriteBehind::append(ByteSpan bytes) {
@@ -89,11 +87,10 @@ void WriteBehind::append(ByteSpan bytes) {
 }
 
 void WriteBehind::submit(bool urgent) {
-    const std::uint32_t handed = handed_.load(std::memory_order_relaxed);
-    Batch& current = slot(handed);
     if (direct_) {
-        write_(ByteSpan(current.bytes.data(), current.len));
-        current.len = 0;
+        Batch& batch = current();
+        write_(ByteSpan(batch.bytes.data(), batch.len));
+        batch.len = 0;
         return;
     }
     if (!thread_.joinable()) {
@@ -105,9 +102,9 @@ void WriteBehind::submit(bool urgent) {
             return;
         }
     }
-    if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
     // The next slot must be free before this one goes, so a failure leaves
     // the current batch as it was.
+    const std::uint32_t handed = handed_.load(std::memory_order_relaxed);
     const auto size = static_cast<std::uint32_t>(ring_.size());
     caller_.wait_until(
         [&] { return handed + 1 - written_.load() < size || failed_.load(); }, spin_);
@@ -158,10 +155,10 @@ void WriteBehind::finish() {
         stop(false);
         if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
     }
-    Batch& current = slot(handed_.load(std::memory_order_relaxed));
-    if (current.len != 0) {
-        write_(ByteSpan(current.bytes.data(), current.len));
-        current.len = 0;
+    Batch& batch = current();
+    if (batch.len != 0) {
+        write_(ByteSpan(batch.bytes.data(), batch.len));
+        batch.len = 0;
     }
 }
 

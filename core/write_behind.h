@@ -71,6 +71,8 @@ private:
     void run();
     void stop(bool drop_pending);
     Batch& slot(std::uint32_t n) { return ring_[n % ring_.size()]; }
+    // The batch the caller is filling.
+    Batch& current() { return slot(handed_.load(std::memory_order_relaxed)); }
 
     Write write_;
     std::size_t batch_;
