@@ -12,7 +12,7 @@
 
 namespace kaviron::testing {
 
-// The lines of the shared corpus, without their line ends.
+// The lines of the corpus, without their line ends.
 inline std::vector<std::string> corpus_lines() {
     std::ifstream file(KAVIRON_CORPUS, std::ios::binary);
     std::vector<std::string> lines;
