@@ -3,7 +3,7 @@
 #include <charconv>
 #include <sstream>
 
-#include "core/format_table.h"
+#include "conversion/format_table.h"
 
 namespace kaviron {
 
