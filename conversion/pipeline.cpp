@@ -9,10 +9,10 @@
 
 #include <sys/stat.h>
 
+#include "conversion/diagnostic_messages.h"
 #include "conversion/format_table.h"
 #include "conversion/output_file.h"
 #include "conversion/write_behind.h"
-#include "core/utf8.h"
 
 namespace kaviron {
 namespace {
@@ -116,32 +116,18 @@ void flush_standard_output() {
     }
 }
 
-std::string describe_character(char32_t c) {
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    std::uint8_t bytes[4];
-    std::size_t n = utf8::encode(c, bytes);
-    return std::string(code) + " '" + std::string(reinterpret_cast<const char*>(bytes), n) + "'";
-}
-
 // Invalid input and characters the target cannot hold: an error, or a warning
 // once per run, as the policy says.  False when the conversion must fail.
 bool accept_diagnostics(const Diagnostics& d, const std::string& source_name, ConversionPolicy policy,
                         PipelineHost& host) {
-    if (d.invalid_input != 0) {
-        std::string what = std::to_string(d.invalid_input) + " invalid UTF-8 sequence" +
-                           (d.invalid_input == 1 ? "" : "s") + " in " + source_name + ", the first at byte offset " +
-                           std::to_string(d.first_invalid_offset);
+    if (std::string what = invalid_input_message(d, source_name); !what.empty()) {
         if (!policy.lenient) {
             host.report_error(what + " (--lenient reads them as U+FFFD)");
             return false;
         }
         host.report_error("warning: " + what + ", read as U+FFFD");
     }
-    if (d.lost != 0) {
-        std::string what = std::to_string(d.lost) + " character" + (d.lost == 1 ? "" : "s") +
-                           " of " + source_name + " cannot be written in the target format and became \"?\" (the first: " +
-                           describe_character(d.first_lost) + " on line " + std::to_string(d.first_lost_line) + ")";
+    if (std::string what = lost_characters_message(d, source_name); !what.empty()) {
         if (policy.strict) {
             host.report_error(what);
             return false;

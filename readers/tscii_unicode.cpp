@@ -169,7 +169,14 @@ consteval std::array<Chars, (1 + SIGN_ROWS) * 256> make_block_chars() {
 }
 
 inline constexpr std::array<Chars, (1 + SIGN_ROWS) * 256> BLOCK_CHARS = make_block_chars();
-static_assert(std::ranges::all_of(BLOCK_CHARS, [](const Chars& c) { return c.size <= MOST; }));
+// A plain loop: not every standard library offers the ranges algorithms.
+constexpr bool block_chars_fit() {
+    for (const Chars& c : BLOCK_CHARS) {
+        if (c.size > MOST) return false;
+    }
+    return true;
+}
+static_assert(block_chars_fit());
 
 // A block writes at most MOST bytes a byte, and its last entry is copied whole.
 inline constexpr std::size_t BLOCK_ROOM = BLOCK * MOST + sizeof(Chars);
