@@ -1,5 +1,6 @@
 #include "web/module.h"
 
+#include <cstdint>
 #include <string>
 
 #include "conversion/format_names.h"
@@ -53,6 +54,11 @@ int kv_format_writes(int index) {
 }
 
 WebSession* kv_open(int source, int target, int style) {
+    // Codes come from the page as plain numbers; none may wrap into a format code.
+    auto is_code = [](int c) { return c >= 0 && c <= INT16_MAX; };
+    if (!is_code(source) || !is_code(target) || style < kaviron::STYLE_MODERN || style > kaviron::STYLE_PROPOSED) {
+        return nullptr;
+    }
     return WebSession::open(static_cast<kaviron::FormatCode>(source), static_cast<kaviron::FormatCode>(target),
                             static_cast<kaviron::StyleOption>(style))
         .release();
