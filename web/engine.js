@@ -219,21 +219,77 @@ function kavironEngine(root) {
     const engine = await instantiate(await WebAssembly.compile(wasm));
     let worker = await startWorker(wasm);
     const usesWorker = worker !== null;
-    let current = null;  // { reject } of the run under way
+    let starting = null;  // a worker on its way, after one was stopped
+    let current = null;   // { resolve, reject } of the run under way
+
+    function freshWorker() {
+      if (worker) return Promise.resolve(worker);
+      if (!starting) {
+        starting = startWorker(wasm).then((w) => {
+          starting = null;
+          worker = w;
+          return w;
+        });
+      }
+      return starting;
+    }
 
     function stop() {
       if (!current) return;
       const run = current;
       current = null;
+      // A worker busy with a piece hears nothing until it is done; a fresh one starts at once.
       if (worker) {
-        // A worker busy with a piece hears nothing until it is done; a fresh one starts at once.
         worker.terminate();
         worker = null;
       }
-      run.stopped = true;
       run.reject(Object.assign(new Error('stopped'), { stopped: true }));
     }
 
+    function runInWorker(w, job, mine, onOutput, onProgress) {
+      w.onmessage = (event) => {
+        if (current !== mine) return;
+        const m = event.data;
+        if (m.type === 'output') {
+          onOutput(m.bytes);
+        } else if (m.type === 'progress') {
+          onProgress(m.done, m.total);
+        } else if (m.type === 'done' || m.type === 'error') {
+          current = null;
+          if (m.type === 'done') mine.resolve(m.warnings);
+          else mine.reject(new Error(m.message));
+        }
+      };
+      w.onerror = (event) => {
+        if (current !== mine) return;
+        current = null;
+        mine.reject(new Error(event.message || 'the worker failed'));
+      };
+      w.postMessage({ type: 'convert', job });
+    }
+
+    function runHere(job, mine, onOutput, onProgress) {
+      const stopped = () => Object.assign(new Error('stopped'), { stopped: true });
+      convertBlob(engine, job,
+                  (bytes) => { if (current === mine) onOutput(bytes); },
+                  (done, total) => { if (current === mine) onProgress(done, total); },
+                  async () => {
+                    await new Promise((resolve) => setTimeout(resolve, 0));
+                    if (current !== mine) throw stopped();
+                  })
+        .then((warnings) => {
+          if (current !== mine) return;
+          current = null;
+          mine.resolve(warnings);
+        }, (e) => {
+          if (current !== mine) return;
+          current = null;
+          mine.reject(e);
+        });
+    }
+
+    // Converts a Blob in pieces; resolves to the warnings.  A new run stops
+    // the one before it, whose promise rejects with `stopped` set.
     async function run(job, onOutput, onProgress) {
       stop();
       const mine = {};
@@ -242,48 +298,10 @@ function kavironEngine(root) {
         mine.reject = reject;
       });
       current = mine;
-      if (usesWorker) {
-        if (!worker) worker = await startWorker(wasm);
-        if (mine.stopped) return promise;
-        const w = worker;
-        w.onmessage = (event) => {
-          if (current !== mine) return;
-          const m = event.data;
-          if (m.type === 'output') onOutput(m.bytes);
-          else if (m.type === 'progress') onProgress(m.done, m.total);
-          else if (m.type === 'done') {
-            current = null;
-            mine.resolve(m.warnings);
-          } else if (m.type === 'error') {
-            current = null;
-            mine.reject(new Error(m.message));
-          }
-        };
-        w.onerror = (event) => {
-          if (current !== mine) return;
-          current = null;
-          mine.reject(new Error(event.message || 'the worker failed'));
-        };
-        w.postMessage({ type: 'convert', job });
-      } else {
-        const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
-        convertBlob(engine, job,
-                    (bytes) => { if (current === mine) onOutput(bytes); },
-                    (done, total) => { if (current === mine) onProgress(done, total); },
-                    async () => {
-                      await pause();
-                      if (current !== mine) throw Object.assign(new Error('stopped'), { stopped: true });
-                    })
-          .then((warnings) => {
-            if (current !== mine) return;
-            current = null;
-            mine.resolve(warnings);
-          }, (e) => {
-            if (current !== mine) return;
-            current = null;
-            mine.reject(e);
-          });
-      }
+      const w = usesWorker ? await freshWorker() : null;
+      if (current !== mine) return promise;  // stopped meanwhile
+      if (w) runInWorker(w, job, mine, onOutput, onProgress);
+      else runHere(job, mine, onOutput, onProgress);
       return promise;
     }
 

@@ -8,12 +8,11 @@
   'use strict';
 
   const LIVE_LIMIT = 512 * 1024;     // bytes of typed text converted at once
-  const SHOW_LIMIT = 1024 * 1024;    // bytes shown in a text area
+  const SHOW_LIMIT = 64 * 1024;      // bytes shown in a text area: laying out more takes seconds
   const HEX_LIMIT = 64 * 1024;       // bytes shown in hex
   const LINK_TEXT_LIMIT = 2000;      // characters of text kept in the address
-  const GLYPH_FONT_FORMAT = 'kaviron';
-
   const T = self.KavironText;
+  const GLYPH_FONT_FORMAT = T.GLYPH_FONT;
   const $ = (id) => document.getElementById(id);
   const ui = {
     from: $('from'), to: $('to'), style: $('style'), swap: $('swap'),
@@ -28,9 +27,14 @@
   let file = null;        // the file being converted, instead of the typed text
   let result = null;      // { parts: [Uint8Array], size, target, name }
   let pending = 0;        // the conversion whose result counts
+  let shownFrom = '';     // the source format the input text area is shown for
 
+  // The page's state on its root element: loading, busy, ready or error,
+  // and how many conversions have finished, for scripts that drive it.
+  let finished = 0;
   function setState(s) {
     document.documentElement.dataset.converter = s;
+    if (s === 'ready' || s === 'error') document.documentElement.dataset.finished = String(++finished);
   }
 
   function formatOf(name) {
@@ -91,7 +95,7 @@
     }
     if (params.has('text')) {
       closeFile();
-      ui.input.value = params.get('text');
+      ui.input.value = T.toShown(params.get('text'), ui.from.value);
     }
     return problems;
   }
@@ -101,7 +105,7 @@
     clearTimeout(linkTimer);
     linkTimer = setTimeout(() => {
       const params = new URLSearchParams({ from: ui.from.value, to: ui.to.value, style: ui.style.value });
-      if (!file && ui.input.value.length <= LINK_TEXT_LIMIT) params.set('text', ui.input.value);
+      if (!file && ui.input.value.length <= LINK_TEXT_LIMIT) params.set('text', T.fromShown(ui.input.value, ui.from.value));
       const hash = '#' + params.toString();
       if (hash !== location.hash) history.replaceState(null, '', hash);
     }, 200);
@@ -137,7 +141,7 @@
   function showOutput() {
     const shown = firstBytes(SHOW_LIMIT + 4);
     const cut = T.cutPoint(shown, SHOW_LIMIT, result.target);
-    ui.output.value = T.bytesToText(shown.subarray(0, cut), result.target);
+    ui.output.value = T.toShown(T.bytesToText(shown.subarray(0, cut), result.target), result.target);
     ui.output.className = fontClass(result.target);
     if (cut < result.size) {
       ui.outputNote.textContent = `The output is ${size(result.size)}; the first ${size(cut)} are shown. ` +
@@ -180,6 +184,10 @@
     writeLink();
     const job = { source: ui.from.value, target: ui.to.value, style: ui.style.value };
     const id = ++pending;
+    if (!file && shownFrom !== job.source) {
+      ui.input.value = T.toShown(T.fromShown(ui.input.value, shownFrom), job.source);
+    }
+    shownFrom = job.source;
     if (file) {
       runInPieces(id, { ...job, blob: file, sourceName: `'${file.name}'` }, []);
       return;
@@ -247,7 +255,7 @@
     ui.closeFile.hidden = false;
     const head = new Uint8Array(await f.slice(0, SHOW_LIMIT + 4).arrayBuffer());
     const cut = T.cutPoint(head, SHOW_LIMIT, ui.from.value);
-    ui.input.value = T.bytesToText(head.subarray(0, cut), ui.from.value);
+    ui.input.value = T.toShown(T.bytesToText(head.subarray(0, cut), ui.from.value), ui.from.value);
     ui.inputNote.textContent = `${f.name}, ${size(f.size)}: the whole file is converted` +
                                (cut < f.size ? `; its first ${size(cut)} are shown.` : '.') +
                                ' Type instead to convert typed text.';
@@ -307,14 +315,39 @@
       return;
     }
     closeFile();
-    ui.input.value = before ? T.bytesToText(firstBytes(before.size), to) : '';
+    ui.input.value = before ? T.toShown(T.bytesToText(firstBytes(before.size), to), to) : '';
     convert();
   }
 
   // --- wiring ---------------------------------------------------------------
 
+  // Typed or pasted glyph-font text: its soft hyphens shown as la (web/text.js).
+  function showTyped() {
+    const shown = T.toShown(ui.input.value, ui.from.value);
+    if (shown === ui.input.value) return;
+    const { selectionStart, selectionEnd, selectionDirection } = ui.input;
+    ui.input.value = shown;  // the same length, so the caret stays where it was
+    ui.input.setSelectionRange(selectionStart, selectionEnd, selectionDirection);
+  }
+
+  // What is copied out of a text area is the text itself, not its display.
+  function copyAsText(area, format) {
+    area.addEventListener('copy', (e) => {
+      const selected = area.value.substring(area.selectionStart, area.selectionEnd);
+      const text = T.fromShown(selected, format());
+      if (text === selected) return;
+      e.clipboardData.setData('text/plain', text);
+      e.preventDefault();
+    });
+  }
+
   function wire() {
-    ui.input.addEventListener('input', convert);
+    ui.input.addEventListener('input', () => {
+      showTyped();
+      convert();
+    });
+    copyAsText(ui.input, () => ui.from.value);
+    copyAsText(ui.output, () => (result ? result.target : ui.to.value));
     for (const select of [ui.from, ui.to, ui.style]) {
       select.addEventListener('change', () => {
         if (file && select === ui.from) {

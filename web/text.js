@@ -4,8 +4,17 @@
 // applied.  Every byte has its own character (the five that Windows-1252
 // leaves undefined are the C1 controls of the same value, as the browser's
 // own decoder has them), so any bytes come back unchanged.
+//
+// Glyph-font text is shown in its font, but its byte 0xAD (la) is U+00AD,
+// the soft hyphen, which no browser draws.  On screen that byte is U+F0AD,
+// which the page's copy of the font draws as la; whatever leaves the page
+// (copies, links, the bytes) has U+00AD again.
 (function (root) {
   'use strict';
+
+  const GLYPH_FONT = 'kaviron';
+  const SOFT_HYPHEN = '\u00AD';
+  const SHOWN_SOFT_HYPHEN = '\uF0AD';
 
   const WINDOWS_1252 = new TextDecoder('windows-1252');
   const UTF8 = new TextDecoder('utf-8');
@@ -24,10 +33,19 @@
     return isUnicode(format) ? UTF8.decode(bytes) : WINDOWS_1252.decode(bytes);
   }
 
+  // Text as a text area shows it, and back.
+  function toShown(text, format) {
+    return format === GLYPH_FONT ? text.replaceAll(SOFT_HYPHEN, SHOWN_SOFT_HYPHEN) : text;
+  }
+  function fromShown(text, format) {
+    return format === GLYPH_FONT ? text.replaceAll(SHOWN_SOFT_HYPHEN, SOFT_HYPHEN) : text;
+  }
+
   // Text to bytes.  Characters that no byte stands for become "?" and are
   // counted, with the first of them and its line, for a warning.
   function textToBytes(text, format) {
     if (isUnicode(format)) return { bytes: new TextEncoder().encode(text), unmapped: 0 };
+    text = fromShown(text, format);
     const bytes = new Uint8Array(text.length);
     let n = 0;
     let unmapped = 0;
@@ -81,5 +99,6 @@
     return lines.join('\n');
   }
 
-  root.KavironText = { isUnicode, bytesToText, textToBytes, cutPoint, unmappedWarning, hex };
+  root.KavironText = { GLYPH_FONT, isUnicode, bytesToText, toShown, fromShown, textToBytes, cutPoint,
+                       unmappedWarning, hex };
 })(self);

@@ -7,7 +7,8 @@
 #   kaviron-wasm.js  the same bytes as a script, for file:// where nothing
 #                    can be fetched
 #   index.html, style.css, *.js   the page
-#   KAVIRON.TTF      the glyph font, for @font-face
+#   KAVIRON.TTF      the glyph font, offered for download
+#   KAVIRON-display.ttf  the same with one more code point, for @font-face
 kaviron_layer(web DEPENDS conversion)
 
 set(KAVIRON_SITE ${PROJECT_BINARY_DIR}/site)
@@ -50,4 +51,13 @@ foreach(file IN LISTS KAVIRON_PAGE_FILES ITEMS ${PROJECT_SOURCE_DIR}/font/KAVIRO
     DEPENDS ${file} VERBATIM)
   list(APPEND copies ${KAVIRON_SITE}/${name})
 endforeach()
+# The font the page shows glyph-font text in: KAVIRON.TTF with la at U+F0AD
+# too, since no browser draws U+00AD (see web/text.js).
+set(KAVIRON_SYSTEM_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with Debian's fontTools")
+add_custom_command(OUTPUT ${KAVIRON_SITE}/KAVIRON-display.ttf
+  COMMAND ${KAVIRON_SYSTEM_PYTHON} ${PROJECT_SOURCE_DIR}/web/tools/display_font.py
+          ${PROJECT_SOURCE_DIR}/font/KAVIRON.TTF ${KAVIRON_SITE}/KAVIRON-display.ttf
+  DEPENDS ${PROJECT_SOURCE_DIR}/font/KAVIRON.TTF ${PROJECT_SOURCE_DIR}/web/tools/display_font.py
+  VERBATIM)
+list(APPEND copies ${KAVIRON_SITE}/KAVIRON-display.ttf)
 add_custom_target(kaviron_page ALL DEPENDS ${copies})
