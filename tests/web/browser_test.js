@@ -190,29 +190,62 @@ function shown(bytes, format) {
   return format === 'kaviron' ? text.replaceAll('\u00AD', '\uF0AD') : text;
 }
 
-// Clicks Download and returns the file the browser saved: { name, bytes }.
-async function download(page) {
-  const saved = new Promise((resolve, reject) => {
-    const onBegin = (begin) => {
-      downloads.off('Browser.downloadWillBegin', onBegin);
-      const onProgress = (p) => {
-        if (p.guid !== begin.guid) return;
-        if (p.state === 'completed') {
-          downloads.off('Browser.downloadProgress', onProgress);
-          const where = path.join(OUT, 'downloads', begin.guid);
-          resolve({ name: begin.suggestedFilename, bytes: fs.readFileSync(where) });
-          fs.rmSync(where);
-        } else if (p.state === 'canceled') {
-          downloads.off('Browser.downloadProgress', onProgress);
-          reject(new Error('download canceled'));
-        }
-      };
-      downloads.on('Browser.downloadProgress', onProgress);
-    };
-    downloads.on('Browser.downloadWillBegin', onBegin);
+// Every download the browser reported: guid -> { name, state }.  The
+// listeners stay for the whole run, as events may come in one burst.
+const downloadsSeen = new Map();
+let downloadNews = () => {};
+function watchDownloads() {
+  downloads.on('Browser.downloadWillBegin', (e) => {
+    downloadsSeen.set(e.guid, { name: e.suggestedFilename, state: 'inProgress' });
+    downloadNews();
   });
-  await page.click('#download');
-  return saved;
+  downloads.on('Browser.downloadProgress', (e) => {
+    const d = downloadsSeen.get(e.guid);
+    if (d) d.state = e.state;
+    downloadNews();
+  });
+}
+
+// Resolves when `ready()` returns something, or to null after `ms`.
+function until(ready, ms) {
+  return new Promise((resolve) => {
+    const check = () => {
+      const value = ready();
+      if (value) {
+        clearTimeout(timer);
+        downloadNews = () => {};
+        resolve(value);
+      }
+    };
+    const timer = setTimeout(() => {
+      downloadNews = () => {};
+      resolve(null);
+    }, ms);
+    downloadNews = check;
+    check();
+  });
+}
+
+// Clicks Download and returns the file the browser saved: { name, bytes }.
+// Chromium lets a page start only so many downloads in a short while (ten
+// back to back here) and drops the rest without a word, so a click that
+// starts nothing is repeated after a moment.
+async function download(page) {
+  const known = new Set(downloadsSeen.keys());
+  const fresh = () => [...downloadsSeen.keys()].find((guid) => !known.has(guid));
+  let guid = null;
+  for (let attempt = 0; !guid && attempt < 5; attempt++) {
+    await page.click('#download');
+    guid = await until(fresh, 2000);
+  }
+  if (!guid) throw new Error('Download started nothing');
+  const d = downloadsSeen.get(guid);
+  await until(() => d.state !== 'inProgress', 120000);
+  assert.equal(d.state, 'completed');
+  const where = path.join(OUT, 'downloads', guid);
+  const bytes = fs.readFileSync(where);
+  fs.rmSync(where);
+  return { name: d.name, bytes };
 }
 
 async function openFile(page, name) {
@@ -271,9 +304,11 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
+    pipe: true,  // the browser ends when this process does, however it ends
     args: ['--no-sandbox', '--disable-dev-shm-usage'],
   });
   downloads = await browser.target().createCDPSession();
+  watchDownloads();
   await downloads.send('Browser.setDownloadBehavior',
                        { behavior: 'allowAndName', downloadPath: path.join(OUT, 'downloads'), eventsEnabled: true });
   await browser.defaultBrowserContext().overridePermissions(httpBase.replace(/\/$/, ''),
