@@ -14,6 +14,7 @@ function kavironEngine(root) {
   'use strict';
 
   const PIECE = 1 << 20;  // bytes converted between two looks at the outside world
+  const STEP = 1 << 16;   // bytes handed to the module at once
   const STYLES = ['modern', 'old', 'proposed'];  // style option 0, 1, 2
 
   // The module's face (web/module.h) in JavaScript terms.
@@ -40,28 +41,53 @@ function kavironEngine(root) {
       const styleCode = STYLES.indexOf(style);
       const s = M._kv_open(codeOf(source), codeOf(target), styleCode < 0 ? 0 : styleCode);
       if (!s) throw new Error(`no conversion from ${source} to ${target}`);
-      const take = () => {
+      // The output is copied out of the module's memory after every
+      // STEP bytes, while it is still in the processor's cache, into a
+      // buffer sized by what earlier pieces made.
+      let ratio = 3;  // output bytes per input byte, as seen so far
+      const take = (into) => {
         const at = M._kv_output(s) >>> 0;
-        const out = M.HEAPU8.slice(at, at + (M._kv_output_size(s) >>> 0));
+        const n = M._kv_output_size(s) >>> 0;
+        into.put(M.HEAPU8.subarray(at, at + n));
         M._kv_take(s);
-        return out;
+      };
+      const collector = (expected) => {
+        let buffer = new Uint8Array(Math.max(STEP, Math.ceil(expected)));
+        let n = 0;
+        return {
+          put(bytes) {
+            if (n + bytes.length > buffer.length) {
+              const bigger = new Uint8Array(Math.max(2 * buffer.length, n + bytes.length));
+              bigger.set(buffer.subarray(0, n));
+              buffer = bigger;
+            }
+            buffer.set(bytes, n);
+            n += bytes.length;
+          },
+          // A buffer much larger than its text is not kept.
+          bytes: () => (n * 4 >= buffer.length * 3 ? buffer.subarray(0, n) : buffer.slice(0, n)),
+          size: () => n,
+        };
       };
       // Converts `bytes` and returns the output that it settled.
       this.push = (bytes) => {
-        const outs = [];
-        for (let at = 0; at < bytes.length; at += PIECE) {
-          const part = bytes.subarray(at, at + PIECE);
-          const into = M._kv_input(s, part.length) >>> 0;
-          M.HEAPU8.set(part, into);  // HEAPU8 after the call: memory may have grown
+        const into = collector(bytes.length * ratio * 1.1 + STEP);
+        for (let at = 0; at < bytes.length; at += STEP) {
+          const part = bytes.subarray(at, at + STEP);
+          const where = M._kv_input(s, part.length) >>> 0;
+          M.HEAPU8.set(part, where);  // HEAPU8 after the call: memory may have grown
           M._kv_push(s, part.length);
-          outs.push(take());
+          take(into);
         }
-        return concat(outs);
+        if (bytes.length >= STEP) ratio = into.size() / bytes.length;
+        return into.bytes();
       };
       // The end of the text: the rest of the output.
       this.finish = () => {
+        const into = collector(STEP);
         M._kv_finish(s);
-        return take();
+        take(into);
+        return into.bytes();
       };
       // What the converters noticed, one line each, naming the text `sourceName`.
       this.warnings = (sourceName) =>
@@ -69,6 +95,7 @@ function kavironEngine(root) {
       this.close = () => M._kv_close(s);
     }
 
+    this.module = M;
     this.formats = formats;
     this.styles = STYLES;
     this.Session = Session;

@@ -12,8 +12,12 @@ std::unique_ptr<WebSession> WebSession::open(FormatCode source, FormatCode targe
     return std::unique_ptr<WebSession>(new WebSession(std::move(*stages)));
 }
 
-WebSession::WebSession(Stages stages)
-    : chain_(std::move(stages), [this](ByteSpan bytes) { output_.insert(output_.end(), bytes.begin(), bytes.end()); }) {}
+WebSession::WebSession(Stages stages) : chain_(std::move(stages), output_) {}
+
+MutableByteSpan WebSession::Output::space() {
+    if (bytes_.size() - len_ < STEP_ROOM) bytes_.resize(std::max(2 * bytes_.size(), len_ + Chain::DEFAULT_BUFFER));
+    return {bytes_.data() + len_, bytes_.size() - len_};
+}
 
 std::uint8_t* WebSession::input(std::size_t n) {
     if (input_.size() < n) input_.resize(n);

@@ -27,8 +27,8 @@ public:
     void finish();
 
     // The output so far that has not been taken.
-    const std::vector<std::uint8_t>& output() const { return output_; }
-    void take_output() { output_.clear(); }
+    ByteSpan output() const { return output_.text(); }
+    void take_output() { output_.take(); }
 
     // What the converters noticed, as the command line says it, one line
     // each; `source_name` names the text ("'notes.txt'", "the input text").
@@ -36,9 +36,24 @@ public:
     Diagnostics diagnostics() const { return chain_.diagnostics(); }
 
 private:
+    // The chain writes straight into this buffer, which keeps its size
+    // from piece to piece.
+    class Output final : public ChainOutput {
+    public:
+        MutableByteSpan space() override;
+        void commit(std::size_t n) override { len_ += n; }
+        void flush() override {}
+        ByteSpan text() const { return {bytes_.data(), len_}; }
+        void take() { len_ = 0; }
+
+    private:
+        std::vector<std::uint8_t> bytes_;
+        std::size_t len_ = 0;
+    };
+
     explicit WebSession(Stages stages);
     std::vector<std::uint8_t> input_;
-    std::vector<std::uint8_t> output_;
+    Output output_;
     Chain chain_;
 };
 
