@@ -17,7 +17,13 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const puppeteer = require('puppeteer-core');
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (e) {
+  console.error('browser_test: puppeteer-core is not installed in tests/web (scripts/install-deps runs npm ci there)');
+  process.exit(1);
+}
 
 const SITE = path.resolve(process.env.KAVIRON_SITE || '');
 const KAVIRON = path.resolve(process.env.KAVIRON_BINARY || '');
