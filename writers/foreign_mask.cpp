@@ -1,10 +1,13 @@
-// Letter code to letter code: every foreign character becomes "?".
+// Letter code to letter code: every foreign character becomes "?", or
+// the ASCII look-alike of a typographic one ("..." for an ellipsis, '"' for
+// curly double quotes, "--" for an em dash).
 //
 // Foreign characters sit in roman passages (0xB4 .. 0xB3) as UTF-8, with
 // FOREIGN_B3 for the byte 0xB3 (core/letter_code.h).  In front of the
 // glyph-font writer, and so of the Mylai, typewriter and C-DAC targets, this
-// pass replaces each of them by "?" and counts them, with the character and
-// line of the first, so the program can warn once.  Every other byte, and
+// pass replaces each of them and counts them, the look-alikes apart, with
+// the character and line of the first, so the program can warn once.  A
+// look-alike is never longer than the character's UTF-8 bytes.  Every other byte, and
 // every byte in Tamil mode, passes unchanged: plain bytes 0x80 and above that
 // form no UTF-8 sequence are the source's own and stay as they are.  A
 // character cut by the end of a piece waits (up to three bytes) for the next.
@@ -22,15 +25,24 @@ Progress mask_foreign(ForeignMaskState& s, ByteSpan in, MutableByteSpan out, boo
     std::size_t w = 0;
     while (i < n && w < out.size()) {
         std::uint8_t c = p[i];
-        if (c == '\n') ++s.lost.line;
+        if (c == '\n') ++s.losses.line;
         if (c == TAMIL_ON) s.roman = false;
         else if (c == ROMAN_ON) s.roman = true;
         else if (s.roman && c >= 0xC2) {
             int len = utf8::well_formed_length(p + i, n - i, true);
             if (len < 0 && !last) break;
             if (len > 0) {
-                s.lost.lose(utf8::decode(p + i, len));
-                out[w++] = '?';
+                const char32_t ch = utf8::decode(p + i, len);
+                const std::string_view like = ascii_look_alike(ch);
+                if (like.empty()) {
+                    s.losses.lose(ch);
+                    out[w++] = '?';
+                } else if (out.size() - w < like.size()) {
+                    break;  // the look-alike goes whole into the next room
+                } else {
+                    s.losses.approximate(ch);
+                    for (char b : like) out[w++] = static_cast<std::uint8_t>(b);
+                }
                 i += static_cast<std::size_t>(len);
                 continue;
             }

@@ -1,42 +1,19 @@
 #pragma once
 // Letter code to letter code for targets that cannot hold foreign
-// characters: each one becomes "?", counted.
+// characters: each one becomes an ASCII look-alike or "?", counted.
 #include <cstdint>
 
 #include "core/converter.h"
+#include "writers/character_losses.h"
 
 namespace kaviron {
 
-// Characters a writer could not put into its target, for one warning (or,
-// when strict, an error) after the run.
-struct LostCharacters {
-    std::uint64_t count = 0;
-    char32_t first = 0;              // the first of them
-    std::uint64_t first_line = 0;    // its line, counted from 1
-    std::uint64_t line = 1;          // the line being written
-
-    void lose(char32_t c) noexcept {
-        if (count++ == 0) {
-            first = c;
-            first_line = line;
-        }
-    }
-};
-
-inline void collect_lost(const LostCharacters& lost, Diagnostics& d) noexcept {
-    if (lost.count != 0 && d.lost == 0) {
-        d.first_lost = lost.first;
-        d.first_lost_line = lost.first_line;
-    }
-    d.lost += lost.count;
-}
-
 struct ForeignMaskState {
     bool roman = false;
-    LostCharacters lost;
+    CharacterLosses losses;
 };
 
-inline void collect_diagnostics(const ForeignMaskState& s, Diagnostics& d) noexcept { collect_lost(s.lost, d); }
+inline void collect_diagnostics(const ForeignMaskState& s, Diagnostics& d) noexcept { collect_losses(s.losses, d); }
 
 Progress mask_foreign(ForeignMaskState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
 std::size_t finish(ForeignMaskState& state, MutableByteSpan out) noexcept;
