@@ -97,7 +97,7 @@ inline constexpr const char* MYLAI_ROWS[] = {
     /* 0x20 */ "=    #AF  u    z    Ro   =    =    t    =    =    =    =    =    =    =    =",
     /* 0x30 */ "=    =    =    =    =    =    =    =    =    =    q    p    +r   =    +s   =",
     /* 0x40 */ "#3A  +v   Qr   Cr   Er   +u   Ep   Eq   +r   +q   +s   Ar   Mr   Jr   Hr   x",
-    /* 0x50 */ "As   Pr   Lr   Sn   Gr   s    Cs   Hr   Xn   none Or   Rn   +s   Fn   +v   v",
+    /* 0x50 */ "As   Pr   Lr   Sn   Gr   s    Cs   Dr   Xn   none Or   Rn   +s   Fn   +v   v",
     /* 0x60 */ "n    +o   Qn   Cn   En   +t   +z   Bn   Vn   +p   Wn   An   Mn   Jn   Hn   w",
     /* 0x70 */ "In   Pn   Ln   Un   Gn   r    Nn   Dn   Tn   Kn   On   Rr   =    Fr   o    =",
 };
@@ -134,9 +134,9 @@ inline constexpr CodeChart TYPEWRITER_CODES = parse_chart(0x20, TYPEWRITER_ROWS)
 // Independent vowels, then the consonants with a, with the pulli, with i,
 // with ii, with u and with uu, each a byte of its own; no sha.
 inline constexpr const char* CDAC_ROWS[] = {
-    /* 0x40 */ "q    n    o    p    q    r    s    t    u    v    w    x    An   Bn   Cn   Dn",
+    /* 0x40 */ "z    n    o    p    q    r    s    t    u    v    w    x    An   Bn   Cn   Dn",
     /* 0x50 */ "En   Fn   Gn   Hn   In   Jn   Kn   Ln   Mn   Nn   On   Pn   Qn   Rn   Un   Wn",
-    /* 0x60 */ "Tn   Vn   Xn   #AFz Az   Bz   Cz   Dz   Ez   Fz   Gz   Hz   Iz   Jz   Kz   Lz",
+    /* 0x60 */ "Tn   Vn   Xn   #AF  Az   Bz   Cz   Dz   Ez   Fz   Gz   Hz   Iz   Jz   Kz   Lz",
     /* 0x70 */ "Mz   Nz   Oz   Pz   Qz   Rz   Uz   Wz   Tz   Vz   Xz   none none none none none",
     /* 0x80 */ "none none none none none none none none none none none none none none none none",
     /* 0x90 */ "none none none none none none none none none none none none none none none none",
