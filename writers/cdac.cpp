@@ -202,7 +202,7 @@ Progress reencode_cdac(CdacState& state, ByteSpan in, MutableByteSpan out, bool)
             top = std::max(top, w);
             return w + WINDOW > top;
         };
-        if (out.size() - w < 2) break;  // a step writes two bytes at most
+        if (ligature_takes_aa(in[i]) && out.size() - w < 2) break;  // it writes two bytes
         const std::uint8_t x = in[i++];
         std::uint8_t v = CDAC_MAP[x];
         // The four markers combine in this order, each with what the one before left.
