@@ -12,3 +12,9 @@ add_test(NAME packaging.bash_completion
   COMMAND bash ${KAVIRON_PACKAGING_TESTS}/completion_check.sh $<TARGET_FILE:kaviron>
           ${PROJECT_SOURCE_DIR}/packaging/completion/kaviron.bash)
 set_tests_properties(packaging.manpage packaging.make_manpage packaging.bash_completion PROPERTIES LABELS packaging)
+
+# Builds the package into <build>/deb: minutes, most of them compiling.
+add_test(NAME packaging.deb
+  COMMAND bash ${KAVIRON_PACKAGING_TESTS}/deb_check.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kaviron>
+          ${PROJECT_BINARY_DIR}/deb)
+set_tests_properties(packaging.deb PROPERTIES LABELS package TIMEOUT 1800)
