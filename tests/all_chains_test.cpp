@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "core/format_table.h"
-#include "core/stream.h"
 #include "chain_testing.h"
+#include "conversion/format_table.h"
 #include "converter_testing.h"
+#include "core/stream.h"
 #include "program_runner.h"
 
 namespace kaviron {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/format_table.h"
 #include "converter_testing.h"
-#include "core/format_table.h"
 #include "core/stream.h"
 
 namespace kaviron::testing {

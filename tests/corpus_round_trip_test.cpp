@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "chain_testing.h"
+#include "conversion/format_table.h"
 #include "converter_testing.h"
-#include "core/format_table.h"
 #include "core/stream.h"
 
 namespace kaviron {

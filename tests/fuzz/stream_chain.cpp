@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/format_table.h"
-#include "core/pipeline.h"
+#include "conversion/format_table.h"
+#include "conversion/pipeline.h"
 #include "core/stream.h"
 #include "fuzz_checks.h"
 

@@ -1,4 +1,4 @@
-#include "core/format_table.h"
+#include "conversion/format_table.h"
 
 #include "readers/font_encoding.h"
 #include "readers/romanized.h"

@@ -1,4 +1,4 @@
-#include "core/pipeline.h"
+#include "conversion/pipeline.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,10 +9,10 @@
 
 #include <sys/stat.h>
 
-#include "core/format_table.h"
-#include "core/output_file.h"
+#include "conversion/format_table.h"
+#include "conversion/output_file.h"
+#include "conversion/write_behind.h"
 #include "core/utf8.h"
-#include "core/write_behind.h"
 
 namespace kaviron {
 namespace {
