@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "converter_testing.h"
-#include "core/format_table.h"
+#include "conversion/format_table.h"
 #include "core/formats.h"
 #include "core/letter_code.h"
 #include "core/stream.h"

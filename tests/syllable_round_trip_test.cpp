@@ -12,7 +12,7 @@
 
 #include "chain_testing.h"
 #include "converter_testing.h"
-#include "core/format_table.h"
+#include "conversion/format_table.h"
 #include "core/stream.h"
 #include "program_runner.h"
 
