@@ -3,8 +3,9 @@
 // Foreign characters sit in roman passages (0xB4 .. 0xB3) as UTF-8, with
 // FOREIGN_B3 for the byte 0xB3 (core/letter_code.h).  In front of the
 // glyph-font writer, and so of the Mylai, typewriter and C-DAC targets, this
-// pass replaces each of them by "?" and counts them, with the character and
-// line of the first, so the program can warn once.  Every other byte, and
+// pass replaces each of them by "?" (or drops it, when asked) and counts
+// them, with the character and line of the first, so the program can warn
+// once.  Every other byte, and
 // every byte in Tamil mode, passes unchanged: plain bytes 0x80 and above that
 // form no UTF-8 sequence are the source's own and stay as they are.  A
 // character cut by the end of a piece waits (up to three bytes) for the next.
@@ -30,7 +31,7 @@ Progress mask_foreign(ForeignMaskState& s, ByteSpan in, MutableByteSpan out, boo
             if (len < 0 && !last) break;
             if (len > 0) {
                 s.lost.lose(utf8::decode(p + i, len));
-                out[w++] = '?';
+                if (!s.lost.drop) out[w++] = '?';
                 i += static_cast<std::size_t>(len);
                 continue;
             }

@@ -14,6 +14,7 @@ struct LostCharacters {
     char32_t first = 0;              // the first of them
     std::uint64_t first_line = 0;    // its line, counted from 1
     std::uint64_t line = 1;          // the line being written
+    bool drop = false;               // write nothing in its place instead of "?"
 
     void lose(char32_t c) noexcept {
         if (count++ == 0) {

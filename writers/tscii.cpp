@@ -264,7 +264,7 @@ bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) no
     Bytes b = syllable_bytes(c, vowel ? static_cast<LetterCode>(v) : PULLI);
     if (b.size == 0) {
         s.lost.lose(0x0BB6);
-        *w++ = '?';
+        if (!s.lost.drop) *w++ = '?';
         return vowel;
     }
     std::memcpy(w, b.bytes, b.size);
@@ -276,6 +276,7 @@ void put_char(std::uint8_t*& w, TsciiWriterState& s, char32_t ch) noexcept {
     std::uint8_t b = tscii_of(ch);
     if (b == 0) {
         s.lost.lose(ch);
+        if (s.lost.drop) return;
         b = '?';
     }
     *w++ = b;
@@ -359,7 +360,11 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
                     i += put_syllable(w, s, c, i + 1 < n ? p[i + 1] : -1) ? 2 : 1;
                 }
                 break;
-            case LOST: s.lost.lose(code.lost); *w++ = '?'; ++i; break;
+            case LOST:
+                s.lost.lose(code.lost);
+                if (!s.lost.drop) *w++ = '?';
+                ++i;
+                break;
             case COMMAND: s.in_command = true; *w++ = c; ++i; break;
             case SEPARATOR: ++i; break;
             case TO_TAMIL: s.after_switch = s.command_blanks; ++i; break;
