@@ -1,0 +1,132 @@
+#include "python/utf8_text.h"
+
+#include "core/utf8.h"
+
+namespace kaviron::python {
+
+Utf8Shape shape_of_utf8(ByteSpan text) noexcept {
+    Utf8Shape shape;
+    const std::uint8_t* p = text.data();
+    const std::size_t n = text.size();
+    std::uint8_t widest_lead = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            ++shape.chars;
+            continue;
+        }
+        int len = utf8::well_formed_length(p + i, n - i);
+        if (len <= 0) {
+            shape.invalid_at = i;
+            return shape;
+        }
+        if (p[i] > widest_lead) widest_lead = p[i];
+        i += static_cast<std::size_t>(len);
+        ++shape.chars;
+    }
+    // The lead byte tells the width: C2, C3 lead U+0080..U+00FF.
+    shape.widest = widest_lead == 0 ? 0x7F : widest_lead < 0xC4 ? 0xFF : widest_lead < 0xF0 ? 0xFFFF : 0x10FFFF;
+    return shape;
+}
+
+template <class Unit>
+void widen_utf8(ByteSpan text, Unit* out) noexcept {
+    const std::uint8_t* p = text.data();
+    const std::uint8_t* const end = p + text.size();
+    while (p < end) {
+        std::uint8_t b = *p;
+        if (b < 0x80) {
+            *out++ = b;
+            ++p;
+        } else if (b < 0xE0) {
+            *out++ = static_cast<Unit>(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (b < 0xF0) {
+            *out++ = static_cast<Unit>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            *out++ = static_cast<Unit>(((b & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) |
+                                       (p[3] & 0x3F));
+            p += 4;
+        }
+    }
+}
+
+template void widen_utf8<std::uint8_t>(ByteSpan, std::uint8_t*) noexcept;
+template void widen_utf8<std::uint16_t>(ByteSpan, std::uint16_t*) noexcept;
+template void widen_utf8<std::uint32_t>(ByteSpan, std::uint32_t*) noexcept;
+
+std::size_t unfinished_tail(ByteSpan text) noexcept {
+    const std::size_t n = text.size();
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        std::uint8_t b = text[n - back];
+        if (!utf8::is_continuation(b)) {
+            return utf8::well_formed_length(text.data() + n - back, back) < 0 ? back : 0;
+        }
+    }
+    return 0;
+}
+
+std::size_t ill_formed_length(ByteSpan text, std::size_t at) noexcept {
+    const std::uint8_t* p = text.data() + at;
+    const std::size_t n = text.size() - at;
+    std::size_t len = 1;
+    // Every prefix that is still a well-formed beginning belongs to the part.
+    while (len < n && len < 4 && utf8::well_formed_length(p, len + 1) < 0) ++len;
+    return len;
+}
+
+std::string without_ill_formed(ByteSpan text) {
+    std::string out;
+    out.reserve(text.size());
+    const std::uint8_t* p = text.data();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        int len = p[i] < 0x80 ? 1 : utf8::well_formed_length(p + i, text.size() - i);
+        if (len > 0) {
+            out.append(reinterpret_cast<const char*>(p + i), static_cast<std::size_t>(len));
+            i += static_cast<std::size_t>(len);
+        } else {
+            i += ill_formed_length(text, i);
+        }
+    }
+    return out;
+}
+
+template <class Unit>
+UnitsEncoded encode_units(const Unit* units, std::size_t count, MutableByteSpan out, Surrogates surrogates) noexcept {
+    UnitsEncoded r;
+    std::uint8_t* w = out.data();
+    std::uint8_t* const end = out.data() + out.size();
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        char32_t c = units[i];
+        if (c < 0x80) {
+            if (w == end) break;
+            *w++ = static_cast<std::uint8_t>(c);
+            continue;
+        }
+        if (end - w < 4) break;
+        if constexpr (sizeof(Unit) > 1) {
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                if (surrogates == Surrogates::STOP) {
+                    r.surrogate = true;
+                    break;
+                }
+                if (surrogates == Surrogates::DROP) continue;
+                c = utf8::REPLACEMENT;
+            }
+        }
+        w += utf8::encode(c, w);
+    }
+    r.read = i;
+    r.written = static_cast<std::size_t>(w - out.data());
+    return r;
+}
+
+template UnitsEncoded encode_units<std::uint8_t>(const std::uint8_t*, std::size_t, MutableByteSpan, Surrogates) noexcept;
+template UnitsEncoded encode_units<std::uint16_t>(const std::uint16_t*, std::size_t, MutableByteSpan, Surrogates) noexcept;
+template UnitsEncoded encode_units<std::uint32_t>(const std::uint32_t*, std::size_t, MutableByteSpan, Surrogates) noexcept;
+
+}  // namespace kaviron::python
