@@ -124,11 +124,21 @@ public:
         if (failed) {
             // The text so far cannot be written: start afresh for whatever comes next.
             std::uint64_t lines_before = lines_before_, bytes_before = bytes_before_;
+            py::object recent = recent_;
+            std::uint64_t recent_lines = recent_lines_;
             restart();
+            if (o.new_lost != 0 && text.is_str() && !recent.is_none()) {
+                // The character may have waited in the converters since an
+                // earlier piece: look for it in the end of the text before too.
+                py::object joined = recent + py::reinterpret_borrow<py::object>(data);
+                InputText context(joined, request_.source, request_.errors);
+                raise_for(o, request_, context, lines_before - recent_lines, bytes_before);
+            }
             raise_for(o, request_, text, lines_before, bytes_before);
         }
         lines_before_ = final ? 0 : lines_before_ + lines;
         bytes_before_ = final ? 0 : bytes_before_ + in.bytes.size();
+        if (track && text.is_str()) keep_recent(data, final);
         ByteSpan all = output_.bytes();
         // A character cut by the end of the output so far goes out with the next piece.
         std::size_t complete = as_str_ && !final ? all.size() - unfinished_tail(all) : all.size();
@@ -154,7 +164,9 @@ private:
           pieces_(from.pieces_->clone()),
           as_str_(from.as_str_),
           lines_before_(from.lines_before_),
-          bytes_before_(from.bytes_before_) {
+          bytes_before_(from.bytes_before_),
+          recent_(from.recent_),
+          recent_lines_(from.recent_lines_) {
         ByteSpan pending = from.output_.bytes();
         std::copy(pending.begin(), pending.end(), output_.space(pending.size()).begin());
         output_.commit(pending.size());
@@ -164,6 +176,24 @@ private:
         pieces_ = std::make_unique<PieceConverter>(request_);
         output_.keep(0);
         lines_before_ = bytes_before_ = 0;
+        recent_ = py::none();
+        recent_lines_ = 0;
+    }
+
+    // The last characters of the text so far, where a character that the
+    // converters still hold came in.
+    void keep_recent(py::handle piece, bool final) {
+        if (final) {
+            recent_ = py::none();
+            recent_lines_ = 0;
+            return;
+        }
+        py::object joined = recent_.is_none() ? py::reinterpret_borrow<py::object>(piece)
+                                               : recent_ + py::reinterpret_borrow<py::object>(piece);
+        Py_ssize_t n = PyUnicode_GET_LENGTH(joined.ptr());
+        if (n > RECENT) joined = joined[py::slice(n - RECENT, n, 1)];
+        recent_ = joined;
+        recent_lines_ = joined.attr("count")("\n").cast<std::uint64_t>();
     }
 
     Request request_;
@@ -171,6 +201,9 @@ private:
     bool as_str_;  // Unicode output as str, not UTF-8 bytes
     OutputBuffer output_;  // converted, not yet returned (the start of a character)
     std::uint64_t lines_before_ = 0, bytes_before_ = 0;  // of the text in earlier pieces
+    static constexpr Py_ssize_t RECENT = 64;  // more than the converters ever hold
+    py::object recent_ = py::none();
+    std::uint64_t recent_lines_ = 0;
     std::mutex mutex_;
 };
 

@@ -280,11 +280,12 @@ class _TextWriter(io.TextIOBase):
         if self.closed:
             return
         try:
-            self._buffer.write(self._encoder.encode("", final=True))
-            self._buffer.flush()
+            try:
+                self._buffer.write(self._encoder.encode("", final=True))
+            finally:
+                super().close()  # flushes
         finally:
             self._buffer.close()
-            super().close()
 
 
 def open_text(file, mode="r", encoding=None, errors=None, newline=None, **kwargs):
