@@ -21,16 +21,20 @@ py::object convert(py::handle data, py::handle source, py::handle target, py::ha
     const TextInput& in = text.input();
     std::optional<Stages> stages = request_stages(r);
     if (!stages) throw py::value_error("no conversion from " + format_name(r.source) + " to " + format_name(r.target));
-    // Room for what most conversions write; the buffer grows when not.
-    OutputBuffer out(in.size() + in.size() / 2 + STEP_ROOM);
+    // Room for what most conversions write (the object grows when not):
+    // about a character per byte into Unicode, up to two bytes a character
+    // from a string into romanized text.
+    const bool as_str = r.target == FMT_UNICODE;
+    std::size_t estimate = as_str ? in.size() : in.unit_size != 0 ? 2 * in.size() : in.size() + in.size() / 2;
+    std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str, estimate + STEP_ROOM);
     Outcome o;
     {
         std::optional<py::gil_scoped_release> unlocked;
         if (in.size() >= RELEASE_GIL_FROM) unlocked.emplace();
-        o = convert_whole(std::move(*stages), in, out);
+        o = convert_whole(std::move(*stages), in, *out);
     }
     raise_for(o, r, text);
-    return output_object(out.bytes(), r.target == FMT_UNICODE);
+    return out->result();
 }
 
 py::list formats() {

@@ -163,34 +163,194 @@ InputText::~InputText() {
     if (has_view_) PyBuffer_Release(&view_);
 }
 
+namespace {
+
+// Ends a grown object at its length, or throws; the lock is held.
+void shrink_bytes(PyObject*& bytes, std::size_t n) {
+    if (_PyBytes_Resize(&bytes, static_cast<Py_ssize_t>(n)) < 0) throw py::error_already_set();
+}
+
+class BytesOutput final : public ObjectOutput {
+public:
+    explicit BytesOutput(std::size_t estimate) { grow(std::max(estimate, 4 * STEP_ROOM)); }
+    ~BytesOutput() override { Py_XDECREF(bytes_); }
+
+    MutableByteSpan space() override {
+        if (capacity_ - size_ < STEP_ROOM) {
+            py::gil_scoped_acquire locked;
+            grow(capacity_ * 2);
+        }
+        return {reinterpret_cast<std::uint8_t*>(PyBytes_AS_STRING(bytes_)) + size_, capacity_ - size_};
+    }
+    void commit(std::size_t n) override { size_ += n; }
+    void flush() override {}
+
+    py::object result() override {
+        shrink_bytes(bytes_, size_);
+        PyObject* b = bytes_;
+        bytes_ = nullptr;
+        return py::reinterpret_steal<py::object>(b);
+    }
+
+private:
+    // The lock is held.
+    void grow(std::size_t capacity) {
+        if (bytes_ == nullptr) {
+            bytes_ = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(capacity));
+        } else if (_PyBytes_Resize(&bytes_, static_cast<Py_ssize_t>(capacity)) < 0) {
+            bytes_ = nullptr;
+        }
+        if (bytes_ == nullptr) {
+            PyErr_Clear();
+            throw std::bad_alloc();
+        }
+        capacity_ = capacity;
+    }
+
+    PyObject* bytes_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// UTF-8 from the chain is staged in a small buffer and decoded from there,
+// while still in the cache, into a UCS-2 string.  Past the first character
+// beyond U+FFFF the rest stays UTF-8, and result() builds a UCS-4 string.
+class StrOutput final : public ObjectOutput {
+public:
+    explicit StrOutput(std::size_t estimate) : staging_(STAGE + STEP_ROOM) {
+        str_ = PyUnicode_New(static_cast<Py_ssize_t>(std::max<std::size_t>(estimate, 16)), 0xFFFF);
+        if (str_ == nullptr) throw py::error_already_set();
+        capacity_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_));
+    }
+    ~StrOutput() override { Py_XDECREF(str_); }
+
+    MutableByteSpan space() override {
+        if (staging_.size() >= STAGE) drain();
+        return staging_.space(STEP_ROOM);
+    }
+    void commit(std::size_t n) override { staging_.commit(n); }
+    void flush() override { drain(); }
+
+    py::object result() override {
+        drain();
+        if (staging_.size() != 0 && invalid_at_ == SIZE_MAX) invalid_at_ = decoded_;
+        if (invalid_at_ != SIZE_MAX) {
+            throw std::logic_error("the conversion wrote ill-formed UTF-8 at byte " + std::to_string(invalid_at_));
+        }
+        if (wide_) return wide_result();
+        if (PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(length_)) < 0) {
+            str_ = nullptr;
+            throw py::error_already_set();
+        }
+        PyObject* s = str_;
+        str_ = nullptr;
+        if (widest_ < 0x100) {
+            // A string keeps the narrowest form its characters allow.
+            PyObject* narrow = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, PyUnicode_2BYTE_DATA(s),
+                                                         static_cast<Py_ssize_t>(length_));
+            Py_DECREF(s);
+            if (narrow == nullptr) throw py::error_already_set();
+            s = narrow;
+        }
+        return py::reinterpret_steal<py::object>(s);
+    }
+
+private:
+    static constexpr std::size_t STAGE = std::size_t{1} << 16;
+
+    void drain() {
+        ByteSpan bytes = staging_.bytes();
+        if (wide_ || invalid_at_ != SIZE_MAX) {
+            if (invalid_at_ == SIZE_MAX) {
+                std::memcpy(rest_.space(bytes.size()).data(), bytes.data(), bytes.size());
+                rest_.commit(bytes.size());
+            }
+            staging_.keep(0);
+            return;
+        }
+        if (capacity_ - length_ < bytes.size()) {
+            py::gil_scoped_acquire locked;
+            std::size_t grown = std::max(capacity_ * 2, length_ + bytes.size());
+            if (PyUnicode_Resize(&str_, static_cast<Py_ssize_t>(grown)) < 0) {
+                str_ = nullptr;
+                PyErr_Clear();
+                throw std::bad_alloc();
+            }
+            capacity_ = grown;
+        }
+        auto* units = reinterpret_cast<std::uint16_t*>(PyUnicode_2BYTE_DATA(str_));
+        Ucs2Decoded d = utf8_to_ucs2(bytes, units + length_);
+        length_ += d.written;
+        widest_ = std::max(widest_, d.widest);
+        decoded_ += d.read;
+        if (d.stop == Ucs2Decoded::INVALID) invalid_at_ = decoded_;
+        if (d.stop == Ucs2Decoded::WIDE) {
+            wide_ = true;
+            std::memcpy(rest_.space(bytes.size() - d.read).data(), bytes.data() + d.read, bytes.size() - d.read);
+            rest_.commit(bytes.size() - d.read);
+            staging_.keep(0);
+            return;
+        }
+        staging_.drop_front(d.read);  // a character cut by the end waits for the rest
+    }
+
+    py::object wide_result() {
+        Utf8Shape rest = shape_of_utf8(rest_.bytes());
+        if (rest.invalid_at != SIZE_MAX) {
+            throw std::logic_error("the conversion wrote ill-formed UTF-8 at byte " +
+                                   std::to_string(decoded_ + rest.invalid_at));
+        }
+        PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(length_ + rest.chars), 0x10FFFF);
+        if (s == nullptr) throw py::error_already_set();
+        auto* out = reinterpret_cast<std::uint32_t*>(PyUnicode_4BYTE_DATA(s));
+        const auto* units = reinterpret_cast<const std::uint16_t*>(PyUnicode_2BYTE_DATA(str_));
+        std::copy(units, units + length_, out);
+        widen_utf8(rest_.bytes(), out + length_);
+        return py::reinterpret_steal<py::object>(s);
+    }
+
+    PyObject* str_ = nullptr;  // UCS-2, capacity_ units, the first length_ written
+    std::size_t length_ = 0;
+    std::size_t capacity_ = 0;
+    char32_t widest_ = 0;
+    OutputBuffer staging_;
+    std::size_t decoded_ = 0;  // bytes of UTF-8 decoded so far
+    bool wide_ = false;
+    OutputBuffer rest_;  // the UTF-8 after the first character beyond U+FFFF
+    std::size_t invalid_at_ = SIZE_MAX;
+};
+
+}  // namespace
+
+std::unique_ptr<ObjectOutput> ObjectOutput::make(bool as_str, std::size_t estimate) {
+    if (as_str) return std::make_unique<StrOutput>(estimate);
+    return std::make_unique<BytesOutput>(estimate);
+}
+
 py::object output_object(ByteSpan output, bool as_str) {
     const bool big = output.size() >= RELEASE_GIL_FROM;
     const auto n = static_cast<Py_ssize_t>(output.size());
-    if (!as_str) {
-        PyObject* b = PyBytes_FromStringAndSize(nullptr, n);
-        if (b == nullptr) throw py::error_already_set();
-        py::object result = py::reinterpret_steal<py::object>(b);
+    if (as_str) {
+        // Decoded where it lies, into a string of one unit per byte at most.
+        StrOutput out(output.size());
         released_if(big, [&] {
-            if (n != 0) std::memcpy(PyBytes_AS_STRING(b), output.data(), output.size());
+            for (ByteSpan rest = output; !rest.empty();) {
+                MutableByteSpan space = out.space();
+                std::size_t k = std::min(space.size(), rest.size());
+                std::memcpy(space.data(), rest.data(), k);
+                out.commit(k);
+                rest = rest.subspan(k);
+            }
+            out.flush();
             return 0;
         });
-        return result;
+        return out.result();
     }
-    Utf8Shape shape = released_if(big, [&] { return shape_of_utf8(output); });
-    if (shape.invalid_at != SIZE_MAX) {
-        throw std::logic_error("the conversion wrote ill-formed UTF-8 at byte " + std::to_string(shape.invalid_at));
-    }
-    PyObject* s = PyUnicode_New(static_cast<Py_ssize_t>(shape.chars), static_cast<Py_UCS4>(shape.widest));
-    if (s == nullptr) throw py::error_already_set();
-    py::object result = py::reinterpret_steal<py::object>(s);
-    // The new string is ours alone until it is returned, so it may be
-    // filled without the lock.
+    PyObject* b = PyBytes_FromStringAndSize(nullptr, n);
+    if (b == nullptr) throw py::error_already_set();
+    py::object result = py::reinterpret_steal<py::object>(b);
     released_if(big, [&] {
-        switch (PyUnicode_KIND(s)) {
-            case PyUnicode_1BYTE_KIND: widen_utf8(output, PyUnicode_1BYTE_DATA(s)); break;
-            case PyUnicode_2BYTE_KIND: widen_utf8(output, reinterpret_cast<std::uint16_t*>(PyUnicode_2BYTE_DATA(s))); break;
-            default: widen_utf8(output, reinterpret_cast<std::uint32_t*>(PyUnicode_4BYTE_DATA(s))); break;
-        }
+        if (n != 0) std::memcpy(PyBytes_AS_STRING(b), output.data(), output.size());
         return 0;
     });
     return result;

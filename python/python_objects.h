@@ -48,6 +48,18 @@ private:
 // The output as str (when `as_str`: it is UTF-8) or bytes.
 py::object output_object(ByteSpan output, bool as_str);
 
+// Where a whole conversion writes: straight into the bytes or str that it
+// returns, grown under the interpreter lock when needed, so the text is
+// neither held twice nor copied at the end.  Made and finished with the
+// lock held; written without it.
+class ObjectOutput : public ChainOutput {
+public:
+    // `estimate`: output bytes (for str: characters) likely needed.
+    static std::unique_ptr<ObjectOutput> make(bool as_str, std::size_t estimate);
+    // The str or bytes, complete; the output takes no more text.
+    virtual py::object result() = 0;
+};
+
 // Raises the exception that the outcome of converting `text` calls for
 // under `request`, if any.  `lines_before` and `bytes_before` count the line
 // ends and bytes of the text that came in earlier pieces.

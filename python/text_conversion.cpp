@@ -53,7 +53,7 @@ void OutputBuffer::drop_front(std::size_t n) {
     size_ -= n;
 }
 
-Outcome convert_whole(Stages stages, const TextInput& input, OutputBuffer& out) {
+Outcome convert_whole(Stages stages, const TextInput& input, ChainOutput& out) {
     Outcome o;
     Chain chain(std::move(stages), out);
     if (input.unit_size == 0) {

@@ -81,9 +81,9 @@ struct Outcome {
     std::size_t surrogate_at = SIZE_MAX;  // the unit index of a lone surrogate that stopped it
 };
 
-// Converts the whole input, appending to `out`.  Throws only std::bad_alloc
-// or std::logic_error (a converter broke its contract).
-Outcome convert_whole(Stages stages, const TextInput& input, OutputBuffer& out);
+// Converts the whole input into `out`.  Throws what `out` throws, or
+// std::logic_error (a converter broke its contract).
+Outcome convert_whole(Stages stages, const TextInput& input, ChainOutput& out);
 
 // A text that arrives in pieces: each feed() converts everything it can and
 // appends it to the output; the converters keep in their state what the text

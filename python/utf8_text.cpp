@@ -1,5 +1,8 @@
 #include "python/utf8_text.h"
 
+#include <bit>
+#include <cstring>
+
 #include "core/utf8.h"
 
 namespace kaviron::python {
@@ -57,6 +60,44 @@ template void widen_utf8<std::uint8_t>(ByteSpan, std::uint8_t*) noexcept;
 template void widen_utf8<std::uint16_t>(ByteSpan, std::uint16_t*) noexcept;
 template void widen_utf8<std::uint32_t>(ByteSpan, std::uint32_t*) noexcept;
 
+Ucs2Decoded utf8_to_ucs2(ByteSpan in, std::uint16_t* out) noexcept {
+    Ucs2Decoded r;
+    const std::uint8_t* p = in.data();
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    std::uint16_t* w = out;
+    std::uint32_t widest = 0;
+    while (i < n) {
+        const std::uint32_t b = p[i];
+        if (b < 0x80) {
+            *w++ = static_cast<std::uint16_t>(b);
+            ++i;
+            continue;
+        }
+        // Tamil, and the rest of U+0800..U+0FFF: E0, A0..BF, 80..BF.
+        if (b == 0xE0 && n - i >= 3 && (p[i + 1] & 0xE0) == 0xA0 && (p[i + 2] & 0xC0) == 0x80) {
+            const std::uint32_t c = ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            widest = c > widest ? c : widest;
+            *w++ = static_cast<std::uint16_t>(c);
+            i += 3;
+            continue;
+        }
+        const int len = utf8::well_formed_length(p + i, n - i);
+        if (len <= 0 || len == 4) {
+            r.stop = len < 0 ? Ucs2Decoded::CUT : len == 0 ? Ucs2Decoded::INVALID : Ucs2Decoded::WIDE;
+            break;
+        }
+        const char32_t c = utf8::decode(p + i, len);
+        widest = c > widest ? c : widest;
+        *w++ = static_cast<std::uint16_t>(c);
+        i += static_cast<std::size_t>(len);
+    }
+    r.read = i;
+    r.written = static_cast<std::size_t>(w - out);
+    r.widest = widest;
+    return r;
+}
+
 std::size_t unfinished_tail(ByteSpan text) noexcept {
     const std::size_t n = text.size();
     for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
@@ -94,12 +135,55 @@ std::string without_ill_formed(ByteSpan text) {
     return out;
 }
 
+namespace {
+
+// Below U+10000 and no surrogate among them: every unit is one, two or three
+// bytes, written without a branch (four bytes always stored, the length
+// chosen), which keeps a text of Tamil words between ASCII blanks fast.
+template <class Unit>
+std::uint8_t* encode_plain_block(const Unit* units, std::size_t count, std::uint8_t* w) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t c = units[i];
+        const std::uint32_t three = 0x8080E0u | (c >> 12) | ((c << 2) & 0x3F00u) | ((c << 16) & 0x3F0000u);
+        const std::uint32_t two = 0x80C0u | (c >> 6) | ((c << 8) & 0x3F00u);
+        const std::uint32_t bytes = c < 0x80 ? c : c < 0x800 ? two : three;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(w, &bytes, 4);  // the first byte first; the spare ones are written over next
+        } else {
+            for (int k = 0; k < 4; ++k) w[k] = static_cast<std::uint8_t>(bytes >> (8 * k));
+        }
+        w += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    }
+    return w;
+}
+
+template <class Unit>
+bool plain_units(const Unit* units, std::size_t count) noexcept {
+    std::uint32_t odd = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t c = units[i];
+        odd |= static_cast<std::uint32_t>((c & 0xF800) == 0xD800) | static_cast<std::uint32_t>(c > 0xFFFF);
+    }
+    return odd == 0;
+}
+
+}  // namespace
+
 template <class Unit>
 UnitsEncoded encode_units(const Unit* units, std::size_t count, MutableByteSpan out, Surrogates surrogates) noexcept {
     UnitsEncoded r;
     std::uint8_t* w = out.data();
     std::uint8_t* const end = out.data() + out.size();
     std::size_t i = 0;
+    if constexpr (sizeof(Unit) > 1) {
+        // Whole blocks that surely fit, each checked for surrogates first.
+        constexpr std::size_t BLOCK = 256;
+        while (count - i >= BLOCK && static_cast<std::size_t>(end - w) >= 3 * BLOCK + 4 &&
+               plain_units(units + i, BLOCK)) {
+            w = encode_plain_block(units + i, BLOCK, w);
+            i += BLOCK;
+        }
+    }
     for (; i < count; ++i) {
         char32_t c = units[i];
         if (c < 0x80) {

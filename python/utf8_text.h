@@ -25,6 +25,19 @@ Utf8Shape shape_of_utf8(ByteSpan text) noexcept;
 template <class Unit>
 void widen_utf8(ByteSpan text, Unit* out) noexcept;
 
+// UTF-8 decoded into UCS-2 units, as far as it goes: to the end, to a
+// character cut by the end of the input, to a character beyond U+FFFF, or
+// to an ill-formed byte.
+struct Ucs2Decoded {
+    enum Stop : std::uint8_t { END, CUT, WIDE, INVALID };
+    std::size_t read = 0;
+    std::size_t written = 0;
+    char32_t widest = 0;
+    Stop stop = END;
+};
+// `out` has room for in.size() units.
+Ucs2Decoded utf8_to_ucs2(ByteSpan in, std::uint16_t* out) noexcept;
+
 // How many bytes at the end of `text` open a sequence that bytes still to
 // come may complete (0 to 3).
 std::size_t unfinished_tail(ByteSpan text) noexcept;

@@ -1,5 +1,6 @@
 """kaviron.convert and kaviron.formats against the built program."""
 import random
+import sys
 
 import pytest
 from conftest import SAMPLE, run_program
@@ -154,3 +155,23 @@ def test_empty_text(kaviron):
     for f in kaviron.formats():
         if f.writes:
             assert kaviron.convert(b"", "tscii", f.name) in (b"", "")
+
+
+def test_str_results_are_ordinary_strings_of_any_width_and_length(kaviron):
+    texts = [
+        "abc\n",
+        "café",
+        "தமிழ்",
+        "தமிழ் 😀",
+        "த" * 100000 + "😀" + "க" * 10,  # the first wide character long after the start
+        "x" * 200000 + "é",
+        "",
+    ]
+    for text in texts:
+        for data in (text, text.encode()):
+            out = kaviron.convert(data, "unicode", "unicode")
+            # Equal, and of the same width and size as Python's own string.
+            assert out == text and sys.getsizeof(out) == sys.getsizeof(text), text[:20]
+    # More characters than bytes in: each byte is a consonant with its u sign.
+    out = kaviron.convert(b"\xcc" * 300000, "tscii", "unicode")
+    assert out == "கு" * 300000 and sys.getsizeof(out) == sys.getsizeof("கு" * 300000)
