@@ -1,6 +1,7 @@
 // The _kaviron extension module: the program's conversions for Python.
 // The package around it (kaviron/) adds the codecs and the Dask helpers.
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -115,12 +116,20 @@ public:
             lock.lock();
         }
         const bool track = request_.errors == ErrorMode::STRICT && request_.source == FMT_UNICODE;
+        // Straight into the str or bytes returned, after the start of a
+        // character that the last piece's output ended with.
+        std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str_, in.size() + cut_.size() + STEP_ROOM);
+        if (!cut_.empty()) {
+            std::memcpy(out->space().data(), cut_.data(), cut_.size());
+            out->commit(cut_.size());
+            cut_.clear();
+        }
         Outcome o;
         std::uint64_t lines = 0;
         {
             std::optional<py::gil_scoped_release> unlocked;
             if (big) unlocked.emplace();
-            o = pieces_->feed(in, final, output_);
+            o = pieces_->feed(in, final, *out);
             if (track) lines = line_ends(in);
         }
         const bool failed = o.surrogate_at != SIZE_MAX ||
@@ -143,12 +152,8 @@ public:
         lines_before_ = final ? 0 : lines_before_ + lines;
         bytes_before_ = final ? 0 : bytes_before_ + in.bytes.size();
         if (track && text.is_str()) keep_recent(data, final);
-        ByteSpan all = output_.bytes();
-        // A character cut by the end of the output so far goes out with the next piece.
-        std::size_t complete = as_str_ && !final ? all.size() - unfinished_tail(all) : all.size();
-        py::object result = output_object(all.first(complete), as_str_);
-        output_.drop_front(complete);
-        return result;
+        if (!final) cut_ = out->take_cut_character();
+        return out->result();
     }
 
     std::unique_ptr<Converter> copy() {
@@ -167,18 +172,15 @@ private:
         : request_(from.request_),
           pieces_(from.pieces_->clone()),
           as_str_(from.as_str_),
+          cut_(from.cut_),
           lines_before_(from.lines_before_),
           bytes_before_(from.bytes_before_),
           recent_(from.recent_),
-          recent_lines_(from.recent_lines_) {
-        ByteSpan pending = from.output_.bytes();
-        std::copy(pending.begin(), pending.end(), output_.space(pending.size()).begin());
-        output_.commit(pending.size());
-    }
+          recent_lines_(from.recent_lines_) {}
 
     void restart() {
         pieces_ = std::make_unique<PieceConverter>(request_);
-        output_.keep(0);
+        cut_.clear();
         lines_before_ = bytes_before_ = 0;
         recent_ = py::none();
         recent_lines_ = 0;
@@ -203,7 +205,7 @@ private:
     Request request_;
     std::unique_ptr<PieceConverter> pieces_;
     bool as_str_;  // Unicode output as str, not UTF-8 bytes
-    OutputBuffer output_;  // converted, not yet returned (the start of a character)
+    std::vector<std::uint8_t> cut_;  // converted, not yet returned: the start of a character
     std::uint64_t lines_before_ = 0, bytes_before_ = 0;  // of the text in earlier pieces
     static constexpr Py_ssize_t RECENT = 64;  // more than the converters ever hold
     py::object recent_ = py::none();

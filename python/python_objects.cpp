@@ -255,18 +255,36 @@ public:
         return py::reinterpret_steal<py::object>(s);
     }
 
+    std::vector<std::uint8_t> take_cut_character() override {
+        drain();
+        ByteSpan cut = staging_.bytes();
+        std::vector<std::uint8_t> bytes(cut.begin(), cut.end());
+        staging_.keep(0);
+        return bytes;
+    }
+
+    // Decodes text that is all there, without staging it.
+    void decode_all(ByteSpan bytes) {
+        std::size_t read = decode(bytes);
+        if (read < bytes.size() && !wide_ && invalid_at_ == SIZE_MAX) invalid_at_ = decoded_;
+    }
+
 private:
     static constexpr std::size_t STAGE = std::size_t{1} << 16;
 
     void drain() {
-        ByteSpan bytes = staging_.bytes();
+        staging_.drop_front(decode(staging_.bytes()));  // a character cut by the end waits for the rest
+    }
+
+    // Decodes what it can of `bytes` into the string, or keeps it for
+    // wide_result(); returns how many bytes it took.
+    std::size_t decode(ByteSpan bytes) {
         if (wide_ || invalid_at_ != SIZE_MAX) {
             if (invalid_at_ == SIZE_MAX) {
                 std::memcpy(rest_.space(bytes.size()).data(), bytes.data(), bytes.size());
                 rest_.commit(bytes.size());
             }
-            staging_.keep(0);
-            return;
+            return bytes.size();
         }
         if (capacity_ - length_ < bytes.size()) {
             py::gil_scoped_acquire locked;
@@ -283,15 +301,17 @@ private:
         length_ += d.written;
         widest_ = std::max(widest_, d.widest);
         decoded_ += d.read;
-        if (d.stop == Ucs2Decoded::INVALID) invalid_at_ = decoded_;
+        if (d.stop == Ucs2Decoded::INVALID) {
+            invalid_at_ = decoded_;
+            return bytes.size();
+        }
         if (d.stop == Ucs2Decoded::WIDE) {
             wide_ = true;
             std::memcpy(rest_.space(bytes.size() - d.read).data(), bytes.data() + d.read, bytes.size() - d.read);
             rest_.commit(bytes.size() - d.read);
-            staging_.keep(0);
-            return;
+            return bytes.size();
         }
-        staging_.drop_front(d.read);  // a character cut by the end waits for the rest
+        return d.read;
     }
 
     py::object wide_result() {
@@ -334,14 +354,7 @@ py::object output_object(ByteSpan output, bool as_str) {
         // Decoded where it lies, into a string of one unit per byte at most.
         StrOutput out(output.size());
         released_if(big, [&] {
-            for (ByteSpan rest = output; !rest.empty();) {
-                MutableByteSpan space = out.space();
-                std::size_t k = std::min(space.size(), rest.size());
-                std::memcpy(space.data(), rest.data(), k);
-                out.commit(k);
-                rest = rest.subspan(k);
-            }
-            out.flush();
+            out.decode_all(output);
             return 0;
         });
         return out.result();

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <vector>
 
 #include "conversion/format_names.h"
 #include "python/text_conversion.h"
@@ -56,6 +57,9 @@ class ObjectOutput : public ChainOutput {
 public:
     // `estimate`: output bytes (for str: characters) likely needed.
     static std::unique_ptr<ObjectOutput> make(bool as_str, std::size_t estimate);
+    // For text that goes on in a later piece: the bytes of a character cut
+    // by the end of the output so far, taken out.
+    virtual std::vector<std::uint8_t> take_cut_character() { return {}; }
     // The str or bytes, complete; the output takes no more text.
     virtual py::object result() = 0;
 };

@@ -100,7 +100,7 @@ std::unique_ptr<PieceConverter> PieceConverter::clone() const {
     return copy;
 }
 
-Outcome PieceConverter::feed(const TextInput& input, bool last, OutputBuffer& out) {
+Outcome PieceConverter::feed(const TextInput& input, bool last, ChainOutput& out) {
     Outcome o;
     const Diagnostics before = diagnostics();
     if (input.unit_size == 0) {
@@ -132,10 +132,15 @@ Outcome PieceConverter::feed(const TextInput& input, bool last, OutputBuffer& ou
 
 // Runs one block through every stage; the output of all but the last stage
 // goes to a buffer of its own, read by the next stage straight away.
-void PieceConverter::run_block(ByteSpan block, bool last, OutputBuffer& out) {
+void PieceConverter::run_block(ByteSpan block, bool last, ChainOutput& out) {
     if (stages_.empty()) {
-        std::memcpy(out.space(block.size()).data(), block.data(), block.size());
-        out.commit(block.size());
+        while (!block.empty()) {
+            MutableByteSpan space = out.space();
+            std::size_t n = std::min(space.size(), block.size());
+            std::memcpy(space.data(), block.data(), n);
+            out.commit(n);
+            block = block.subspan(n);
+        }
         return;
     }
     ByteSpan data = block;
@@ -147,24 +152,28 @@ void PieceConverter::run_block(ByteSpan block, bool last, OutputBuffer& out) {
             waiting_[k].clear();
             in = joined_;
         }
-        OutputBuffer& dest = k + 1 == stages_.size() ? out : *between_[k];
-        if (&dest != &out) dest.keep(0);
+        const bool final_stage = k + 1 == stages_.size();
+        OutputBuffer* between = final_stage ? nullptr : between_[k].get();
+        if (between != nullptr) between->keep(0);
+        // The last stage writes into the caller's output, the others into their buffers.
+        auto space = [&] { return between != nullptr ? between->space(STEP_ROOM) : out.space(); };
+        auto commit = [&](std::size_t n) { between != nullptr ? between->commit(n) : out.commit(n); };
         Stage& stage = *stages_[k];
         for (std::size_t pos = 0;;) {
-            MutableByteSpan space = dest.space(STEP_ROOM);
-            Progress p = stage.convert(in.subspan(pos), space, last);
+            MutableByteSpan room = space();
+            Progress p = stage.convert(in.subspan(pos), room, last);
             pos += p.read;
-            dest.commit(p.written);
+            commit(p.written);
             if (pos == in.size()) break;
-            if (space.size() - p.written >= STEP_ROOM) {
+            if (room.size() - p.written >= STEP_ROOM) {
                 // Room was left: the rest is look-ahead, read again with the next block.
                 if (last || in.size() - pos > MAX_LOOKAHEAD) throw std::logic_error("a converter left input unread");
                 waiting_[k].assign(in.begin() + static_cast<std::ptrdiff_t>(pos), in.end());
                 break;
             }
         }
-        if (last) dest.commit(stage.finish(dest.space(STEP_ROOM)));
-        data = dest.bytes();
+        if (last) commit(stage.finish(space()));
+        if (between != nullptr) data = between->bytes();
     }
 }
 

@@ -98,14 +98,14 @@ public:
 
     // `last` ends the text; the converter then starts afresh.  A lone
     // surrogate with Surrogates::STOP stops it, with what came before it converted.
-    Outcome feed(const TextInput& input, bool last, OutputBuffer& out);
+    Outcome feed(const TextInput& input, bool last, ChainOutput& out);
     Diagnostics diagnostics() const;
     // A converter in the same state, to go on from here on its own.
     std::unique_ptr<PieceConverter> clone() const;
 
 private:
     void start();
-    void run_block(ByteSpan block, bool last, OutputBuffer& out);
+    void run_block(ByteSpan block, bool last, ChainOutput& out);
 
     Request request_;
     Stages stages_;
