@@ -1,16 +1,13 @@
 # The Python package: the _kaviron extension module over conversion/, and the
 # pure-Python package around it, laid out in <build>/python so that
 # `PYTHONPATH=build/python python3 -c "import kaviron"` works, and installed
-# into the interpreter's site-packages.  It is built for Debian's interpreter,
-# /usr/bin/python3, for which Debian's pybind11 and Dask are packaged.
+# into the interpreter's site-packages.  It is built for Python3_EXECUTABLE,
+# Debian's /usr/bin/python3 unless set (see the top CMakeLists.txt).
 option(KAVIRON_BUILD_PYTHON "Build the Python package (needs python3-dev and pybind11-dev)" ${KAVIRON_TOP_LEVEL})
 if(NOT KAVIRON_BUILD_PYTHON)
   return()
 endif()
 
-if(NOT DEFINED Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
-  set(Python3_EXECUTABLE /usr/bin/python3)
-endif()
 find_package(Python3 COMPONENTS Interpreter Development.Module)
 if(Python3_FOUND)
   find_package(pybind11 CONFIG QUIET)
