@@ -39,10 +39,10 @@ auto released_if(bool release, Work work) {
     return work();
 }
 
-[[noreturn]] void raise_unicode_error(PyObject* type, const char* format, const std::string& encoding,
-                                      py::handle object, std::size_t start, std::size_t end,
-                                      const std::string& reason) {
-    PyObject* e = PyObject_CallFunction(type, format, encoding.c_str(), object.ptr(), static_cast<Py_ssize_t>(start),
+// UnicodeEncodeError or UnicodeDecodeError(encoding, object, start, end, reason).
+[[noreturn]] void raise_unicode_error(PyObject* type, const std::string& encoding, py::handle object,
+                                      std::size_t start, std::size_t end, const std::string& reason) {
+    PyObject* e = PyObject_CallFunction(type, "sOnns", encoding.c_str(), object.ptr(), static_cast<Py_ssize_t>(start),
                                         static_cast<Py_ssize_t>(end), reason.c_str());
     if (e != nullptr) {
         PyErr_SetObject(type, e);
@@ -373,7 +373,7 @@ void raise_for(const Outcome& o, const Request& r, const InputText& text, std::u
                std::uint64_t bytes_before) {
     const std::string target = format_name(r.target);
     if (o.surrogate_at != SIZE_MAX) {
-        raise_unicode_error(PyExc_UnicodeEncodeError, "sOnns", target, text.object(), o.surrogate_at,
+        raise_unicode_error(PyExc_UnicodeEncodeError, target, text.object(), o.surrogate_at,
                             o.surrogate_at + 1, "surrogates not allowed");
     }
     if (r.errors != ErrorMode::STRICT) return;
@@ -384,7 +384,7 @@ void raise_for(const Outcome& o, const Request& r, const InputText& text, std::u
         std::size_t at = d.first_invalid_offset >= bytes_before ? d.first_invalid_offset - bytes_before : 0;
         at = std::min<std::size_t>(at, in.bytes.size() == 0 ? 0 : in.bytes.size() - 1);
         std::size_t len = in.bytes.empty() ? 0 : ill_formed_length(in.bytes, at);
-        raise_unicode_error(PyExc_UnicodeDecodeError, "sOnns", "utf-8", text.object(), at, at + len,
+        raise_unicode_error(PyExc_UnicodeDecodeError, "utf-8", text.object(), at, at + len,
                             "invalid UTF-8 (" + plural(o.new_invalid, "ill-formed sequence") +
                                 "; errors='replace' reads them as U+FFFD)");
     }
@@ -398,10 +398,10 @@ void raise_for(const Outcome& o, const Request& r, const InputText& text, std::u
             // Not in this call's text (look-ahead carried it over) or not in a str.
             PyObject* c = PyUnicode_FromOrdinal(static_cast<int>(d.first_lost));
             if (c == nullptr) throw py::error_already_set();
-            raise_unicode_error(PyExc_UnicodeEncodeError, "sOnns", target, py::reinterpret_steal<py::object>(c), 0, 1,
+            raise_unicode_error(PyExc_UnicodeEncodeError, target, py::reinterpret_steal<py::object>(c), 0, 1,
                                 reason);
         }
-        raise_unicode_error(PyExc_UnicodeEncodeError, "sOnns", target, object, at, at + 1, reason);
+        raise_unicode_error(PyExc_UnicodeEncodeError, target, object, at, at + 1, reason);
     }
 }
 
