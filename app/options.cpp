@@ -22,7 +22,7 @@ const std::vector<OptionHelp>& option_help() {
         {"-o, --output", "OUT", "write OUT instead of standard output"},
         {"-d, --directory", "DIR", "convert each FILE into DIR under its own name"},
         {"-j, --jobs", "N", "convert N files at a time (default: one per core)"},
-        {"--strict", "", "fail when the target cannot hold a character"},
+        {"--strict", "", "fail instead of writing \"?\" or look-alikes"},
         {"--lenient", "", "read invalid UTF-8 as U+FFFD instead of failing"},
         {"--from-clipboard", "", "read the clipboard instead of standard input"},
         {"--to-clipboard", "", "write the clipboard instead of standard output"},

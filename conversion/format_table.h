@@ -12,9 +12,9 @@ namespace kaviron {
 
 using Stages = std::vector<std::unique_ptr<Stage>>;
 
-// What the writers put where the target cannot hold a character: "?", or
-// nothing (for callers that were asked to ignore such characters).  Either
-// way the characters are counted in the diagnostics.
+// What the writers put where the target cannot hold a character: "?" or an
+// ASCII look-alike, or nothing (for callers that were asked to ignore such
+// characters).  Either way the characters are counted in the diagnostics.
 enum class Unwritable : bool { QUESTION_MARK, DROPPED };
 
 // nullopt when the format has no reader / no writer chain.

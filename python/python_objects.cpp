@@ -389,19 +389,38 @@ void raise_for(const Outcome& o, const Request& r, const InputText& text, std::u
                                 "; errors='replace' reads them as U+FFFD)");
     }
     if (o.new_lost != 0) {
-        std::uint64_t line = d.first_lost_line > lines_before ? d.first_lost_line - lines_before : 0;
-        auto [object, at] = locate_lost(text, r.source, line, d.first_lost);
+        // The first of the characters written as "?" and of those written as
+        // look-alikes: the one on the earlier line, or the earlier in it.
+        struct Candidate {
+            char32_t c;
+            std::uint64_t line;
+            const char* written;
+            py::object object;
+            std::size_t at;
+        };
+        std::vector<Candidate> candidates;
+        auto consider = [&](std::uint64_t count, char32_t c, std::uint64_t line, const char* written) {
+            if (count == 0) return;
+            std::uint64_t in_call = line > lines_before ? line - lines_before : 0;
+            auto [object, at] = locate_lost(text, r.source, in_call, c);
+            candidates.push_back({c, line, written, object, at});
+        };
+        consider(d.lost, d.first_lost, d.first_lost_line, "\"?\"");
+        consider(d.approximated, d.first_approximated, d.first_approximated_line, "an ASCII look-alike");
+        const Candidate& first = *std::min_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+            return a.line != b.line ? a.line < b.line : a.at < b.at;
+        });
         std::string reason = target + " cannot hold it (" + plural(o.new_lost, "such character") +
-                             ", the first on line " + std::to_string(d.first_lost_line) +
-                             "; errors='replace' writes \"?\")";
-        if (at == SIZE_MAX) {
+                             ", the first on line " + std::to_string(first.line) + "; errors='replace' writes " +
+                             first.written + ")";
+        if (first.at == SIZE_MAX) {
             // Not in this call's text (look-ahead carried it over) or not in a str.
-            PyObject* c = PyUnicode_FromOrdinal(static_cast<int>(d.first_lost));
+            PyObject* c = PyUnicode_FromOrdinal(static_cast<int>(first.c));
             if (c == nullptr) throw py::error_already_set();
             raise_unicode_error(PyExc_UnicodeEncodeError, target, py::reinterpret_steal<py::object>(c), 0, 1,
                                 reason);
         }
-        raise_unicode_error(PyExc_UnicodeEncodeError, target, object, at, at + 1, reason);
+        raise_unicode_error(PyExc_UnicodeEncodeError, target, first.object, first.at, first.at + 1, reason);
     }
 }
 

@@ -77,7 +77,9 @@ struct TextInput {
 
 struct Outcome {
     Diagnostics diagnostics;  // of the text so far
-    std::uint64_t new_invalid = 0, new_lost = 0;  // of them, met in this call
+    // Of them, met in this call: invalid input, and characters the target
+    // cannot hold (written as "?" or as ASCII look-alikes).
+    std::uint64_t new_invalid = 0, new_lost = 0;
     std::size_t surrogate_at = SIZE_MAX;  // the unit index of a lone surrogate that stopped it
 };
 

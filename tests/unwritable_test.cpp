@@ -1,5 +1,6 @@
-// Characters a target cannot hold: "?" by default, nothing when the caller
-// asks for them to be dropped; counted alike either way.
+// Characters a target cannot hold: "?" or an ASCII look-alike by default,
+// nothing when the caller asks for them to be dropped; counted alike either
+// way.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -32,55 +33,95 @@ Outcome run(FormatCode target, Unwritable unwritable, std::string_view text, con
     return r;
 }
 
-std::string without_question_marks(std::string s) {
-    std::erase(s, '?');
-    return s;
-}
+std::uint64_t unwritten(const Diagnostics& d) { return d.lost + d.approximated; }
 
-// Texts without a "?" of their own, so every "?" in an output stands for a lost character.
-const char* const TEXTS[] = {
-    "café — 😀 ok",
-    "தமிழ் é\nஸ்ரீ ó ஶ் ஶ",
-    "Tamil தமிழ்\nnaïve → வணக்கம் ௰ ₹\n",
-    "ஶ்ரீ ஶ ஶா ௐ ௴ ௵ ௸ ௧௦",
+// Characters that no 8-bit target holds as they stand: lost ("?") or
+// written as look-alikes ("--", "...").
+const char* const FOREIGN[] = {"é", "😀", "₹", "—", "…"};
+
+// Texts with those characters between Tamil and Latin text, and the same
+// texts without them.
+const std::pair<const char*, const char*> TEXTS[] = {
+    {"café — 😀 ok", "caf   ok"},
+    {"தமிழ் é\nஸ்ரீ ₹ …", "தமிழ் \nஸ்ரீ  "},
+    {"Tamil தமிழ்\nnaive… வணக்கம்—₹\n", "Tamil தமிழ்\nnaive வணக்கம்\n"},
 };
 
-TEST(Unwritable, DroppedGivesTheMarkedOutputWithoutItsMarksAndTheSameCount) {
+std::vector<FormatCode> eight_bit_targets() {
+    std::vector<FormatCode> targets;
     for (const FormatName& f : format_names()) {
-        if (f.code == FMT_UNICODE || !writer_stages(f.code, STYLE_MODERN)) continue;
-        for (const char* text : TEXTS) {
-            SCOPED_TRACE(std::string(f.name) + ": " + text);
-            Outcome marked = run(f.code, Unwritable::QUESTION_MARK, text);
-            Outcome dropped = run(f.code, Unwritable::DROPPED, text);
-            EXPECT_EQ(dropped.diagnostics.lost, marked.diagnostics.lost);
-            EXPECT_EQ(dropped.diagnostics.first_lost, marked.diagnostics.first_lost);
-            EXPECT_EQ(dropped.diagnostics.first_lost_line, marked.diagnostics.first_lost_line);
-            if (marked.diagnostics.lost == 0) {
-                EXPECT_EQ(dropped.out, marked.out);
-            } else {
-                EXPECT_EQ(dropped.out, without_question_marks(marked.out));
-                EXPECT_EQ(std::count(marked.out.begin(), marked.out.end(), '?'),
-                          static_cast<std::ptrdiff_t>(marked.diagnostics.lost));
-            }
+        if (f.code != FMT_UNICODE && f.code != FMT_NELVI && f.code != FMT_MADURAI && writer_stages(f.code, STYLE_MODERN)) {
+            targets.push_back(f.code);
+        }
+    }
+    return targets;
+}
+
+TEST(Unwritable, NoEightBitTargetHoldsTheForeignCharactersOfTheseTests) {
+    for (FormatCode target : eight_bit_targets()) {
+        for (const char* c : FOREIGN) {
+            EXPECT_EQ(unwritten(run(target, Unwritable::QUESTION_MARK, c).diagnostics), 1u) << target << " " << c;
         }
     }
 }
 
-TEST(Unwritable, SomeTargetLosesCharactersSoTheTestAboveMeansSomething) {
-    for (FormatCode target : {FMT_GLYPH, FMT_MYLAI, FMT_TSCII}) {
-        EXPECT_GT(run(target, Unwritable::DROPPED, TEXTS[1]).diagnostics.lost, 0u) << target;
+TEST(Unwritable, DroppedIsTheTextWithoutThemCountedAsWithThem) {
+    for (FormatCode target : eight_bit_targets()) {
+        for (auto [text, without] : TEXTS) {
+            SCOPED_TRACE(std::to_string(target) + ": " + text);
+            Outcome marked = run(target, Unwritable::QUESTION_MARK, text);
+            Outcome dropped = run(target, Unwritable::DROPPED, text);
+            EXPECT_GT(unwritten(marked.diagnostics), 0u);
+            EXPECT_EQ(dropped.diagnostics.lost, marked.diagnostics.lost);
+            EXPECT_EQ(dropped.diagnostics.approximated, marked.diagnostics.approximated);
+            EXPECT_EQ(dropped.diagnostics.first_lost, marked.diagnostics.first_lost);
+            EXPECT_EQ(dropped.diagnostics.first_lost_line, marked.diagnostics.first_lost_line);
+            EXPECT_EQ(dropped.out, run(target, Unwritable::QUESTION_MARK, without).out);
+        }
+    }
+}
+
+TEST(Unwritable, ALostSyllableGoesWhole) {
+    int lacking = 0;
+    for (FormatCode target : eight_bit_targets()) {
+        if (run(target, Unwritable::QUESTION_MARK, "ஶா").diagnostics.lost == 0) continue;
+        SCOPED_TRACE(target);
+        ++lacking;
+        EXPECT_EQ(run(target, Unwritable::DROPPED, "க ஶா கெ").out, run(target, Unwritable::QUESTION_MARK, "க  கெ").out);
+    }
+    EXPECT_GE(lacking, 2);  // TSCII, the typewriter and C-DAC have no sha
+}
+
+TEST(Unwritable, RomanizedTextDropsTheBackslashOfATamilSwitchSpeltInALatinPassage) {
+    const char* text = "Latin \\tamil here தமிழ்";
+    for (FormatCode target : {FMT_NELVI, FMT_MADURAI}) {
+        Outcome marked = run(target, Unwritable::QUESTION_MARK, text);
+        Outcome dropped = run(target, Unwritable::DROPPED, text);
+        ASSERT_EQ(marked.diagnostics.lost, 1u) << marked.out;
+        std::string expected = marked.out;
+        expected.erase(expected.find('?'), 1);
+        EXPECT_EQ(dropped.out, expected);
+        EXPECT_EQ(dropped.diagnostics.lost, 1u);
+    }
+}
+
+TEST(Unwritable, TargetsThatHoldEverythingAreUnchanged) {
+    for (FormatCode target : {FMT_UNICODE, FMT_NELVI, FMT_MADURAI}) {
+        for (auto [text, without] : TEXTS) {
+            EXPECT_EQ(run(target, Unwritable::DROPPED, text).out, run(target, Unwritable::QUESTION_MARK, text).out);
+        }
     }
 }
 
 TEST(Unwritable, DroppedGivesTheSameBytesInAnyPieces) {
     std::mt19937 rng(5);
-    for (FormatCode target : {FMT_GLYPH, FMT_MYLAI, FMT_CDAC, FMT_TSCII}) {
-        for (const char* text : TEXTS) {
+    for (FormatCode target : eight_bit_targets()) {
+        for (auto [text, without] : TEXTS) {
             std::string whole = run(target, Unwritable::DROPPED, text).out;
             for (int round = 0; round < 20; ++round) {
                 std::string_view t(text);
-                auto cuts = testing::random_cuts(t.size(), rng, 4);
-                ASSERT_EQ(run(target, Unwritable::DROPPED, t, cuts).out, whole) << target << ": " << text;
+                ASSERT_EQ(run(target, Unwritable::DROPPED, t, testing::random_cuts(t.size(), rng, 4)).out, whole)
+                    << target << ": " << text;
             }
         }
     }

@@ -15,6 +15,7 @@ if not any(os.path.isdir(os.path.join(p, "kaviron")) for p in sys.path if p):
     sys.path.insert(0, os.path.join(BUILD_DIR, "python"))
 
 CORPUS = os.path.join(SOURCE_DIR, "tests", "data", "corpus", "ta-names.txt")
+UI_CORPUS = os.path.join(SOURCE_DIR, "tests", "data", "corpus", "ta-ui.txt")
 KAVIRON_BINARY = os.environ.get("KAVIRON_BINARY", os.path.join(BUILD_DIR, "kaviron"))
 
 # A text with what the converters treat apart: syllables of every kind,
@@ -30,8 +31,8 @@ SAMPLE = (
 )
 
 
-def corpus_lines():
-    with open(CORPUS, encoding="utf-8") as f:
+def corpus_lines(path=CORPUS):
+    with open(path, encoding="utf-8") as f:
         return f.read().split("\n")[:-1]
 
 

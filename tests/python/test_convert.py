@@ -106,6 +106,16 @@ def test_replace_and_ignore_for_characters_the_target_cannot_hold(kaviron):
         assert ignored == clean and replaced.count(b"?") == ignored.count(b"?") + 2
 
 
+def test_look_alikes_are_refused_when_strict_and_left_out_when_ignored(kaviron):
+    text = "தமிழ் — ok…"
+    for target in ("tscii", "kaviron", "mylai", "typewriter", "cdac"):
+        e = pytest.raises(UnicodeEncodeError, kaviron.convert, text, "unicode", target).value
+        assert (e.start, e.end) == (6, 7) and "look-alike" in e.reason
+        _, program, _ = run_program(["-f", "unicode", "-t", target], text.encode())
+        assert kaviron.convert(text, "unicode", target, errors="replace") == program
+        assert kaviron.convert(text, "unicode", target, errors="ignore") == kaviron.convert("தமிழ்  ok", "unicode", target)
+
+
 def test_invalid_utf8_in_each_mode(kaviron):
     data = "தமிழ் ok ".encode() + b"\xe0\x80 x \xff\xf0\x9f\x98 end"
     first = data.index(b"\xe0\x80")

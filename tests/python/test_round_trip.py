@@ -3,7 +3,7 @@ unless a row of the C++ round trip's exception table explains the change."""
 import codecs
 
 import round_trip_exceptions
-from conftest import corpus_lines
+from conftest import UI_CORPUS, corpus_lines
 
 
 def test_the_exception_table_is_read_whole():
@@ -17,8 +17,9 @@ def test_every_codec_gives_the_corpus_back_but_for_the_listed_exceptions(kaviron
     targets, exceptions = round_trip_exceptions.load()
     names = {f.code: f.name for f in kaviron.formats()}
     codec_of = {fmt: codec for codec, fmt in kaviron.codec_names().items()}
-    lines = corpus_lines()
-    assert len(lines) > 7000
+    name_lines = corpus_lines()
+    ui_lines = corpus_lines(UI_CORPUS)
+    assert len(name_lines) > 7000 and len(ui_lines) > 1500
     # Every format that is written and has a codec is among the targets.
     assert {names[t.format_code] for t in targets} == {
         f.name for f in kaviron.formats() if f.writes and f.name in codec_of
@@ -38,6 +39,9 @@ def test_every_codec_gives_the_corpus_back_but_for_the_listed_exceptions(kaviron
         def reread(matched):
             return kaviron.convert(matched, fmt, "unicode", t.style).encode()
 
+        # As in the C++ test: the user-interface text, Latin words and
+        # punctuation among the Tamil, goes to the targets that hold ASCII as it is.
+        lines = name_lines if fmt in ("mylai", "typewriter", "cdac") else name_lines + ui_lines
         failures = []
         for line in lines:
             back = there_and_back(line)
