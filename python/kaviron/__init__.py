@@ -39,9 +39,10 @@ def convert(data, source, target, style="modern", errors="strict"):
     ("modern", "old", "proposed") chooses the spelling of glyph-font text.
 
     errors="strict" raises UnicodeDecodeError for invalid UTF-8 and
-    UnicodeEncodeError for a character the target cannot hold, naming where;
-    "replace" reads invalid UTF-8 as U+FFFD and writes "?" for what the target
-    cannot hold (the command line's --lenient); "ignore" leaves both out.
+    UnicodeEncodeError for a character the target cannot hold, naming where
+    (the command line's --strict); "replace" reads invalid UTF-8 as U+FFFD
+    and writes "?" or an ASCII look-alike ("--" for an em dash) for what the
+    target cannot hold (--lenient); "ignore" leaves both out.
     A bad format or style name raises ValueError.
     """
     return _kaviron.convert(data, source, target, style, errors)
