@@ -1,0 +1,56 @@
+#pragma once
+// Character n-gram models in backoff form, and their scoring.
+//
+// A model is a sorted list of n-grams of one to `order` symbols.  Each
+// n-gram has the cost of its last symbol after the others (-ln P, in
+// sixteenths of a nat) and, as the context of a longer n-gram, the cost of
+// backing off from it to a shorter context.  The cost of a symbol after a
+// history is that of the longest n-gram found, plus the backoff costs of the
+// longer contexts that did not have it.  Text is scored as if it followed a
+// line end, because a sample starts at one more often than not.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "detect/symbols.h"
+
+namespace kaviron::detection {
+
+inline constexpr unsigned MAX_ORDER = 4;
+inline constexpr double COST_SCALE = 16.0;        // cost units per nat
+inline constexpr std::uint8_t NOT_A_GRAM = 255;   // an entry that is only a context
+
+// The key of the n-gram s[0..n-1]: its length in the top bits, then seven
+// bits a symbol, the last symbol lowest.
+constexpr std::uint32_t gram_key(const Symbol* s, unsigned n) noexcept {
+    std::uint32_t key = n << 28;
+    for (unsigned i = 0; i < n; ++i) key |= static_cast<std::uint32_t>(s[i] & 0x7F) << (7 * (n - 1 - i));
+    return key;
+}
+
+struct NgramTable {
+    unsigned order = 0;
+    std::span<const std::uint32_t> keys;    // ascending
+    std::span<const std::uint8_t> costs;    // per key; NOT_A_GRAM when the key is only a context
+    std::span<const std::uint8_t> backoffs; // per key
+    std::uint16_t unseen_cost = 0;          // a symbol the model never saw
+};
+
+class NgramScorer {
+public:
+    explicit NgramScorer(const NgramTable& table);
+    // The cost of the symbols (NO_SYMBOL skipped), in cost units.
+    std::uint64_t cost(std::span<const Symbol> symbols) const noexcept;
+
+private:
+    // The index of `key`, or -1.
+    std::ptrdiff_t find(std::uint32_t key) const noexcept;
+
+    const NgramTable& table_;
+    unsigned shift_ = 0;
+    std::vector<std::uint32_t> slot_keys_;     // 0: empty
+    std::vector<std::uint32_t> slot_indices_;
+};
+
+}  // namespace kaviron::detection
