@@ -8,6 +8,7 @@
 #include "app/batch.h"
 #include "app/cli_host.h"
 #include "app/command_line.h"
+#include "app/detection_report.h"
 #include "app/font_check.h"
 #include "app/options.h"
 #include "app/places.h"
@@ -66,6 +67,8 @@ int run_options_command_line(const std::vector<std::string>& args) {
         case Options::Action::ListFormats:
             for (const FormatName& f : format_names()) std::printf("%-12s %d  %s\n", f.name, f.code, f.description);
             return close_standard_output(0);
+        case Options::Action::Detect:
+            return close_standard_output(run_detect(*options));
         case Options::Action::Convert:
             break;
     }

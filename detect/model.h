@@ -20,8 +20,8 @@ enum class Method : std::uint8_t {
     // romanized schemes, whose readers take "th", "Th" and "TH" alike: the
     // spelling tells two schemes apart where their readings agree.
     SPELLING,
-    // The sample as text that is not Tamil, scored by the reading model with
-    // every character outside ASCII as OTHER.
+    // The sample as text that is not Tamil: its ASCII scored by the reading
+    // model, each other character at a fixed cost (see detect/scoring.h).
     PLAIN,
 };
 

@@ -44,13 +44,37 @@ std::vector<Symbol> reading_symbols(ByteSpan utf8) {
     return out;
 }
 
-std::vector<Symbol> plain_symbols(ByteSpan sample) {
+PlainText plain_text(ByteSpan sample) {
+    PlainText out;
+    out.ascii.reserve(sample.size());
+    for (std::size_t i = 0; i < sample.size();) {
+        const std::uint8_t b = sample[i];
+        if (b < 0x80) {
+            if (READING_ASCII[b] == CONTROL) ++out.controls;
+            else out.ascii.push_back(READING_ASCII[b]);
+            ++i;
+            continue;
+        }
+        const int len = utf8::well_formed_length(sample.data() + i, sample.size() - i);
+        if (len <= 0) {
+            ++out.stray;
+        } else if (is_tamil_letter_symbol(reading_symbol(utf8::decode(sample.data() + i, len)))) {
+            ++out.tamil;
+        } else {
+            ++out.foreign;
+        }
+        i += len > 0 ? static_cast<std::size_t>(len) : 1;
+    }
+    return out;
+}
+
+std::vector<Symbol> spelling_symbols(ByteSpan sample) {
     std::vector<Symbol> out;
     out.reserve(sample.size());
     for (std::size_t i = 0; i < sample.size();) {
         const std::uint8_t b = sample[i];
         if (b < 0x80) {
-            out.push_back(READING_ASCII[b]);
+            out.push_back(SPELLING_ASCII[b]);
             ++i;
             continue;
         }
@@ -58,12 +82,6 @@ std::vector<Symbol> plain_symbols(ByteSpan sample) {
         out.push_back(OTHER);
         i += len > 0 ? static_cast<std::size_t>(len) : 1;
     }
-    return out;
-}
-
-std::vector<Symbol> spelling_symbols(ByteSpan sample) {
-    std::vector<Symbol> out(sample.size());
-    for (std::size_t i = 0; i < sample.size(); ++i) out[i] = spelling_symbol(sample[i]);
     return out;
 }
 

@@ -17,11 +17,20 @@ std::string unicode_reading(FormatCode format, ByteSpan sample);
 // a stray byte counts as REPLACEMENT).
 std::vector<Symbol> reading_symbols(ByteSpan utf8);
 
-// The sample as text that is not Tamil: ASCII as in a reading, and every
-// other character (UTF-8 sequence) or stray byte one OTHER.
-std::vector<Symbol> plain_symbols(ByteSpan sample);
+// The sample as text that is not Tamil: its ASCII as reading symbols, and
+// a count of the rest, which the models do not score: text that is not
+// Tamil may be in any script or encoding, or not text at all.
+struct PlainText {
+    std::vector<Symbol> ascii;  // control bytes left out
+    std::size_t controls = 0;   // control bytes
+    std::size_t foreign = 0;    // UTF-8 characters outside ASCII and Tamil
+    std::size_t stray = 0;      // bytes that are not UTF-8 (text in an 8-bit encoding)
+    std::size_t tamil = 0;      // Tamil characters
+};
+PlainText plain_text(ByteSpan sample);
 
-// The sample's bytes as spelling symbols.
+// The sample's bytes as spelling symbols; each character outside ASCII
+// (a UTF-8 sequence, or a stray byte) is one OTHER.
 std::vector<Symbol> spelling_symbols(ByteSpan sample);
 
 }  // namespace kaviron::detection

@@ -15,13 +15,9 @@ bool holds_tamil(const std::vector<Symbol>& symbols) {
     return std::any_of(symbols.begin(), symbols.end(), is_tamil_letter_symbol);
 }
 
-double penalties(const std::vector<Symbol>& symbols) {
-    double p = 0.0;
-    for (Symbol s : symbols) {
-        if (s == CONTROL) p += CONTROL_PENALTY;
-        else if (s == REPLACEMENT) p += REPLACEMENT_PENALTY;
-    }
-    return p;
+std::size_t control_bytes(ByteSpan sample) {
+    return static_cast<std::size_t>(
+        std::count_if(sample.begin(), sample.end(), [](std::uint8_t b) { return READING_ASCII[b & 0x7F] == CONTROL && b < 0x80; }));
 }
 
 }  // namespace
@@ -34,23 +30,30 @@ Scorer::Scorer(const DetectModel& model) : model_(model), reading_(model.reading
 std::vector<Score> Scorer::scores(ByteSpan sample) const {
     std::vector<Score> out;
     out.reserve(model_.candidates.size());
+    const double controls = CONTROL_PENALTY * static_cast<double>(control_bytes(sample));
+    std::vector<Symbol> spelling;
     for (const CandidateModel& c : model_.candidates) {
         Score s;
         s.format = c.format;
         if (c.method == Method::PLAIN) {
             s.eligible = true;
-            s.cost = nats(reading_.cost(plain_symbols(sample)));
+            const PlainText plain = plain_text(sample);
+            s.cost = nats(reading_.cost(plain.ascii)) + FOREIGN_CHARACTER_COST * static_cast<double>(plain.foreign) +
+                     STRAY_BYTE_COST * static_cast<double>(plain.stray) + DATA_BYTE_COST * static_cast<double>(plain.controls) +
+                     TAMIL_IN_PLAIN_COST * static_cast<double>(plain.tamil);
+            out.push_back(s);
+            continue;
+        }
+        const std::string text = unicode_reading(c.format, sample);
+        const std::vector<Symbol> reading =
+            reading_symbols(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        s.eligible = holds_tamil(reading);
+        s.cost = controls + REPLACEMENT_PENALTY * static_cast<double>(std::count(reading.begin(), reading.end(), REPLACEMENT));
+        if (c.method == Method::READING) {
+            s.cost += nats(reading_.cost(reading));
         } else {
-            const std::string text = unicode_reading(c.format, sample);
-            const std::vector<Symbol> reading =
-                reading_symbols(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-            s.eligible = holds_tamil(reading);
-            if (c.method == Method::READING) {
-                s.cost = nats(reading_.cost(reading)) + penalties(reading);
-            } else {
-                const std::vector<Symbol> spelling = spelling_symbols(sample);
-                s.cost = nats(spellings_.at(c.spelling).cost(spelling)) + penalties(spelling);
-            }
+            if (spelling.empty()) spelling = spelling_symbols(sample);
+            s.cost += nats(spellings_.at(c.spelling).cost(spelling));
         }
         out.push_back(s);
     }

@@ -10,11 +10,22 @@
 
 namespace kaviron::detection {
 
-// What real Tamil text never holds costs a Tamil candidate this much more,
-// in nats, each time its reading holds it: a control byte, and U+FFFD (a byte
-// the reader has no letter for, or bytes that are not UTF-8).
+// What real Tamil text never holds costs every Tamil candidate this much
+// more, in nats, each time: a control byte in the sample (other than tab,
+// line feed, carriage return and form feed), whether or not its reader
+// keeps the byte, and U+FFFD in its reading (a byte the reader has no
+// letter for, or bytes that are not UTF-8).
 inline constexpr double CONTROL_PENALTY = 8.0;
 inline constexpr double REPLACEMENT_PENALTY = 8.0;
+// Text that is not Tamil may be in any script or encoding, or be data: what
+// its ASCII is not costs it a fixed amount, in nats.  A UTF-8 character as
+// one of a few hundred alike; a byte that is not UTF-8 (an 8-bit encoding)
+// a little more; a control byte as a byte drawn at random (ln 256); a Tamil
+// letter much more, for it should not be there.
+inline constexpr double FOREIGN_CHARACTER_COST = 5.0;
+inline constexpr double STRAY_BYTE_COST = 6.0;
+inline constexpr double DATA_BYTE_COST = 5.545177444479562;
+inline constexpr double TAMIL_IN_PLAIN_COST = 12.0;
 
 struct Score {
     FormatCode format = NOT_TAMIL;

@@ -1,52 +1,31 @@
 // How often detection names the right format, and how far its confidence
-// can be trusted, on text it never saw: the held-out fold of the corpus
-// written in every source format, and held-out English, as 40-byte
-// snippets, 200-byte paragraphs and 2000-byte pages.  The data and the
-// model are fixed, so the figures are too; the floors below sit just under
-// the figures measured, so that a change to the model cannot make them
-// slip back unnoticed.
+// can be trusted, on text it never saw: the held-out fold of each part of
+// the corpus written in every source format, and held-out English, as
+// 40-byte snippets, 200-byte paragraphs and 2000-byte pages.  The data and
+// the model are fixed, so the figures are too; the floors below sit just
+// under the figures measured, so that a change to the model cannot make
+// them slip back unnoticed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 
 #include "conversion/format_names.h"
 #include "detect/detect.h"
 #include "detect/training/model_building.h"
-#include "detect/training/texts.h"
 
 namespace kaviron {
 namespace {
 
-using training::Sample;
-
-training::Corpus held_out_corpus() {
-    training::Corpus c;
-    c.tamil = training::read_lines(KAVIRON_CORPUS);
-    std::vector<std::filesystem::path> english;
-    for (const auto& e : std::filesystem::directory_iterator(KAVIRON_SOURCE_DIR "/tests/data/english")) {
-        if (e.path().extension() == ".txt") english.push_back(e.path());
-    }
-    std::sort(english.begin(), english.end());
-    for (const auto& p : english) {
-        std::vector<std::string> lines = training::read_lines(p);
-        c.english.insert(c.english.end(), lines.begin(), lines.end());
-    }
-    return c;
-}
-
-std::string row_name(FormatCode written_in) { return written_in == NOT_TAMIL ? "english" : format_name(written_in); }
-
-struct Tally {
-    std::size_t right = 0, total = 0;
-    double fraction() const { return total == 0 ? 0.0 : static_cast<double>(right) / static_cast<double>(total); }
-};
+using training::PAGE_LENGTH;
+using training::PARAGRAPH_LENGTH;
+using training::SNIPPET_LENGTH;
 
 struct Outcome {
-    FormatCode written_in;
+    std::string part;  // corpus part
+    std::string row;   // the format the text was written in
     std::size_t length;
     double confidence;
     bool right;
@@ -55,55 +34,68 @@ struct Outcome {
 const std::vector<Outcome>& outcomes() {
     static const std::vector<Outcome> all = [] {
         std::vector<Outcome> out;
-        for (const Sample& s : training::fold_samples(held_out_corpus(), training::Fold::HELD_OUT)) {
+        const training::Corpus corpus = training::load_project_corpus(KAVIRON_SOURCE_DIR);
+        for (const training::Sample& s : training::fold_samples(corpus, training::Fold::HELD_OUT)) {
             const Detection d = detect_format(ByteSpan(reinterpret_cast<const std::uint8_t*>(s.text.data()), s.text.size()));
-            out.push_back({s.written_in, s.length, d.best.confidence, d.best.format == s.candidate});
+            const std::string row = s.written_in == NOT_TAMIL ? "english" : format_name(s.written_in);
+            out.push_back({s.part, row, s.length, d.best.confidence, d.best.format == s.candidate});
         }
         return out;
     }();
     return all;
 }
 
-// The least fraction right that each format must keep: the measured figure
-// less a small margin.  Formats not listed (added since) must meet the aims.
-struct Floor {
-    const char* written_in;
-    double snippet, paragraph, page;
-};
-constexpr Floor AIMS = {"", 0.95, 0.99, 0.99};
-constexpr Floor FLOORS[] = {
-    {"mylai", 0.95, 0.99, 0.99},
+struct Tally {
+    std::size_t right = 0, total = 0;
+    void add(bool r) {
+        ++total;
+        right += r ? 1 : 0;
+    }
+    double fraction() const { return total == 0 ? 0.0 : static_cast<double>(right) / static_cast<double>(total); }
 };
 
+// The least fraction right that each part and format must keep: the
+// measured figure less a small margin.  Rows not listed (formats added
+// since) must meet the aims.
+struct Floor {
+    const char* part;
+    const char* row;
+    double snippet, paragraph, page;
+};
+constexpr Floor AIMS = {"", "", 0.95, 0.99, 0.99};
+constexpr Floor FLOORS[] = {
+    {"ta-names", "mylai", 0.95, 0.99, 0.99},
+};
+
+double floor_for(const std::string& part, const std::string& row, std::size_t length) {
+    const auto* f = std::find_if(std::begin(FLOORS), std::end(FLOORS),
+                                 [&](const Floor& x) { return part == x.part && row == x.row; });
+    const Floor& floor = f == std::end(FLOORS) ? AIMS : *f;
+    return length == SNIPPET_LENGTH ? floor.snippet : length == PARAGRAPH_LENGTH ? floor.paragraph : floor.page;
+}
+
 TEST(DetectAccuracy, EachFormatByLength) {
-    std::map<std::pair<std::string, std::size_t>, Tally> tallies;
-    for (const Outcome& o : outcomes()) {
-        Tally& t = tallies[{row_name(o.written_in), o.length}];
-        ++t.total;
-        t.right += o.right ? 1 : 0;
-    }
-    std::printf("%-12s %18s %18s %18s\n", "written in", "40-byte snippets", "200-byte paras", "2000-byte pages");
-    std::string last;
-    for (const auto& [key, t] : tallies) {
-        if (key.first == last) continue;
-        last = key.first;
+    std::map<std::pair<std::string, std::string>, std::map<std::size_t, Tally>> rows;
+    for (const Outcome& o : outcomes()) rows[{o.part, o.row}][o.length].add(o.right);
+    std::printf("%-12s %-12s %20s %20s %20s\n", "corpus", "written in", "40-byte snippets", "200-byte paragraphs",
+                "2000-byte pages");
+    for (auto& [key, by_length] : rows) {
         auto cell = [&](std::size_t length) {
-            const Tally& c = tallies[{key.first, length}];
             char s[40];
-            std::snprintf(s, sizeof s, "%7.2f%% of %5zu", 100.0 * c.fraction(), c.total);
+            std::snprintf(s, sizeof s, "%7.2f%% of %5zu", 100.0 * by_length[length].fraction(), by_length[length].total);
             return std::string(s);
         };
-        std::printf("%-12s %18s %18s %18s\n", key.first.c_str(), cell(training::SNIPPET_LENGTH).c_str(),
-                    cell(training::PARAGRAPH_LENGTH).c_str(), cell(training::PAGE_LENGTH).c_str());
+        std::printf("%-12s %-12s %20s %20s %20s\n", key.first.c_str(), key.second.c_str(), cell(SNIPPET_LENGTH).c_str(),
+                    cell(PARAGRAPH_LENGTH).c_str(), cell(PAGE_LENGTH).c_str());
     }
-    for (const auto& [key, t] : tallies) {
-        const auto* floor = std::find_if(std::begin(FLOORS), std::end(FLOORS), [&](const Floor& f) { return key.first == f.written_in; });
-        const Floor& f = floor == std::end(FLOORS) ? AIMS : *floor;
-        const double least = key.second == training::SNIPPET_LENGTH     ? f.snippet
-                             : key.second == training::PARAGRAPH_LENGTH ? f.paragraph
-                                                                        : f.page;
-        EXPECT_GE(t.fraction(), least) << key.first << ", " << key.second << " bytes: " << t.right << " of " << t.total;
-        EXPECT_GT(t.total, 0u);
+    for (const auto& [key, by_length] : rows) {
+        for (std::size_t length : {SNIPPET_LENGTH, PARAGRAPH_LENGTH, PAGE_LENGTH}) {
+            SCOPED_TRACE(key.first + ", " + key.second + ", " + std::to_string(length) + " bytes");
+            const auto t = by_length.find(length);
+            ASSERT_NE(t, by_length.end());
+            EXPECT_GE(t->second.fraction(), floor_for(key.first, key.second, length))
+                << t->second.right << " right of " << t->second.total;
+        }
     }
 }
 
@@ -113,16 +105,15 @@ TEST(DetectAccuracy, ConfidenceIsCalibrated) {
     constexpr std::size_t BINS = std::size(EDGES) - 1;
     Tally bins[BINS];
     double confidence_sum[BINS] = {};
-    double error = 0.0;
     for (const Outcome& o : outcomes()) {
         std::size_t b = 0;
         while (b + 1 < BINS && o.confidence >= EDGES[b + 1]) ++b;
-        ++bins[b].total;
-        bins[b].right += o.right ? 1 : 0;
+        bins[b].add(o.right);
         confidence_sum[b] += o.confidence;
     }
     std::printf("%-16s %8s %16s %10s\n", "confidence", "samples", "mean confidence", "right");
     const double n = static_cast<double>(outcomes().size());
+    double error = 0.0;
     for (std::size_t b = 0; b < BINS; ++b) {
         if (bins[b].total == 0) continue;
         const double mean = confidence_sum[b] / static_cast<double>(bins[b].total);
@@ -137,11 +128,9 @@ TEST(DetectAccuracy, ConfidenceIsCalibrated) {
     // as the threshold says.
     Tally accepted;
     for (const Outcome& o : outcomes()) {
-        if (o.confidence < AUTO_THRESHOLD) continue;
-        ++accepted.total;
-        accepted.right += o.right ? 1 : 0;
+        if (o.confidence >= AUTO_THRESHOLD) accepted.add(o.right);
     }
-    std::printf("accepted by -f auto: %zu, right %.3f%%\n", accepted.total, 100.0 * accepted.fraction());
+    std::printf("accepted by -f auto: %zu of %.0f, right %.3f%%\n", accepted.total, n, 100.0 * accepted.fraction());
     EXPECT_GE(accepted.fraction(), AUTO_THRESHOLD);
 }
 

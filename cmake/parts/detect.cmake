@@ -17,15 +17,15 @@ add_executable(train_model ${PROJECT_SOURCE_DIR}/detect/training/train_model.cpp
 target_include_directories(train_model PRIVATE ${PROJECT_BINARY_DIR}/layers/detect)
 target_link_libraries(train_model PRIVATE kaviron_conversion)
 
-set(KAVIRON_DETECT_CORPUS ${PROJECT_SOURCE_DIR}/tests/data/corpus/ta-names.txt)
-file(GLOB KAVIRON_DETECT_ENGLISH CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/data/english/*.txt)
-list(SORT KAVIRON_DETECT_ENGLISH)
+# The texts train_model reads (project_corpus_files in detect/training).
+file(GLOB KAVIRON_DETECT_TEXTS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/tests/data/corpus/ta-*.txt ${PROJECT_SOURCE_DIR}/tests/data/english/*.txt)
 set(KAVIRON_DETECT_MODEL ${PROJECT_BINARY_DIR}/generated/detect_model.cpp)
 add_custom_command(
   OUTPUT ${KAVIRON_DETECT_MODEL}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated
-  COMMAND train_model ${KAVIRON_DETECT_MODEL} ${KAVIRON_DETECT_CORPUS} ${KAVIRON_DETECT_ENGLISH}
-  DEPENDS train_model ${KAVIRON_DETECT_CORPUS} ${KAVIRON_DETECT_ENGLISH}
+  COMMAND train_model ${KAVIRON_DETECT_MODEL} ${PROJECT_SOURCE_DIR}
+  DEPENDS train_model ${KAVIRON_DETECT_TEXTS}
   COMMENT "Training the detection model"
   VERBATIM)
 target_sources(kaviron_detect PRIVATE ${KAVIRON_DETECT_MODEL})

@@ -20,11 +20,43 @@ ByteSpan bytes_of(const std::string& s) { return {reinterpret_cast<const std::ui
 
 }  // namespace
 
+std::vector<std::filesystem::path> project_corpus_files(const std::filesystem::path& source_dir) {
+    std::vector<std::filesystem::path> tamil, english;
+    for (const auto& e : std::filesystem::directory_iterator(source_dir / "tests/data/corpus")) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("ta-") && name.ends_with(".txt")) tamil.push_back(e.path());
+    }
+    for (const auto& e : std::filesystem::directory_iterator(source_dir / "tests/data/english")) {
+        if (e.path().extension() == ".txt") english.push_back(e.path());
+    }
+    std::sort(tamil.begin(), tamil.end());
+    std::sort(english.begin(), english.end());
+    tamil.insert(tamil.end(), english.begin(), english.end());
+    return tamil;
+}
+
+Corpus load_project_corpus(const std::filesystem::path& source_dir) {
+    Corpus c;
+    for (const std::filesystem::path& file : project_corpus_files(source_dir)) {
+        std::vector<std::string> lines = read_lines(file);
+        if (file.parent_path().filename() == "english") {
+            c.english.insert(c.english.end(), lines.begin(), lines.end());
+        } else {
+            c.tamil.push_back({file.stem().string(), std::move(lines)});
+        }
+    }
+    return c;
+}
+
 bool is_spelled(FormatCode candidate) { return candidate == FMT_NELVI || candidate == FMT_UNIVERSITY; }
 
 std::unique_ptr<BuiltModel> build_model(const Corpus& corpus, bool with_calibration) {
     auto built = std::make_unique<BuiltModel>();
-    const std::vector<std::string> tamil = training_lines(corpus.tamil, with_calibration);
+    std::vector<std::string> tamil;
+    for (const CorpusPart& part : corpus.tamil) {
+        const std::vector<std::string> lines = training_lines(part.lines, with_calibration);
+        tamil.insert(tamil.end(), lines.begin(), lines.end());
+    }
     const std::vector<std::string> english = training_lines(corpus.english, with_calibration);
     const std::string mixed = mixed_text(tamil, english);
     // English past the lines mixed into the Tamil, so plain text is known as well as Tamil.
@@ -58,14 +90,22 @@ std::unique_ptr<BuiltModel> build_model(const Corpus& corpus, bool with_calibrat
 
 std::vector<Sample> fold_samples(const Corpus& corpus, Fold fold) {
     std::vector<Sample> out;
-    auto add = [&](const std::string& text, FormatCode format, FormatCode candidate, bool utf8) {
-        for (std::string& s : snippets(text, SNIPPET_LENGTH, 1, utf8)) out.push_back({std::move(s), format, candidate, SNIPPET_LENGTH});
-        for (std::string& s : snippets(text, PARAGRAPH_LENGTH, 2, utf8)) out.push_back({std::move(s), format, candidate, PARAGRAPH_LENGTH});
-        for (std::string& s : pages(text, PAGE_LENGTH)) out.push_back({std::move(s), format, candidate, PAGE_LENGTH});
+    auto add = [&](const std::string& text, const std::string& part, FormatCode format, FormatCode candidate, bool utf8) {
+        for (std::string& s : snippets(text, SNIPPET_LENGTH, 1, utf8)) {
+            out.push_back({std::move(s), part, format, candidate, SNIPPET_LENGTH});
+        }
+        for (std::string& s : snippets(text, PARAGRAPH_LENGTH, 2, utf8)) {
+            out.push_back({std::move(s), part, format, candidate, PARAGRAPH_LENGTH});
+        }
+        for (std::string& s : pages(text, PAGE_LENGTH)) out.push_back({std::move(s), part, format, candidate, PAGE_LENGTH});
     };
-    const std::string tamil = joined(lines_of(corpus.tamil, fold));
-    for (const SourceText& s : source_texts()) add(written_in(s.format, tamil), s.format, s.candidate, s.format == FMT_UNICODE);
-    add(joined(lines_of(corpus.english, fold)), NOT_TAMIL, NOT_TAMIL, true);
+    for (const CorpusPart& part : corpus.tamil) {
+        const std::string tamil = joined(lines_of(part.lines, fold));
+        for (const SourceText& s : source_texts()) {
+            add(written_in(s.format, tamil), part.name, s.format, s.candidate, s.format == FMT_UNICODE);
+        }
+    }
+    add(joined(lines_of(corpus.english, fold)), "english", NOT_TAMIL, NOT_TAMIL, true);
     return out;
 }
 

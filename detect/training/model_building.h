@@ -1,5 +1,6 @@
 #pragma once
 // Training the detection models from the corpus, and calibrating them.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +12,21 @@
 
 namespace kaviron::training {
 
+// The texts, each shared out into folds by its own line numbers.
+struct CorpusPart {
+    std::string name;  // the file's name without its extension
+    std::vector<std::string> lines;
+};
 struct Corpus {
-    std::vector<std::string> tamil;    // Unicode lines
+    std::vector<CorpusPart> tamil;     // Unicode lines
     std::vector<std::string> english;  // lines of text with no Tamil in it
 };
+// The project's corpus: tests/data/corpus/ta-*.txt and tests/data/english/*.txt
+// under `source_dir`, in name order; throws std::runtime_error when a file
+// cannot be read.
+Corpus load_project_corpus(const std::filesystem::path& source_dir);
+// The files load_project_corpus reads.
+std::vector<std::filesystem::path> project_corpus_files(const std::filesystem::path& source_dir);
 
 // Formats scored by their spelling rather than their reading.
 bool is_spelled(FormatCode candidate);
@@ -40,6 +52,7 @@ std::unique_ptr<BuiltModel> build_model(const Corpus& corpus, bool with_calibrat
 // NOT_TAMIL): 40-byte snippets, 200-byte paragraphs and 2000-byte pages.
 struct Sample {
     std::string text;
+    std::string part;        // the corpus part it was made from ("english" for English)
     FormatCode written_in;   // NOT_TAMIL for English
     FormatCode candidate;    // the right answer
     std::size_t length;      // 40, 200 or PAGE_LENGTH

@@ -25,7 +25,9 @@ public:
             Symbol history[detection::MAX_ORDER] = {detection::NEWLINE, detection::NEWLINE, detection::NEWLINE,
                                                     detection::NEWLINE};
             for (Symbol s : text) {
-                if (s == detection::NO_SYMBOL) continue;
+                // Characters of other scripts stay unseen, so that each
+                // costs a Tamil model the most it can, however many follow.
+                if (s == detection::NO_SYMBOL || s == detection::OTHER) continue;
                 Symbol gram[detection::MAX_ORDER];
                 for (unsigned i = 0; i + 1 < order; ++i) gram[i] = history[detection::MAX_ORDER - order + 1 + i];
                 gram[order - 1] = s;

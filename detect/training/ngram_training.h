@@ -20,6 +20,7 @@ struct TrainedNgram {
 };
 
 // Each text is scored from a line end on, as detection scores a sample.
+// OTHER is left out: the model never learns to expect other scripts.
 // N-grams of the highest order seen fewer than `min_top_count` times are
 // left out (their cost comes from the shorter ones).
 TrainedNgram train_ngram(const std::vector<std::vector<detection::Symbol>>& texts, unsigned order,

@@ -1,5 +1,5 @@
 // Trains the detection model on the project's corpus and writes it as C++
-// source: train_model OUTPUT TAMIL_CORPUS ENGLISH_TEXT...
+// source: train_model OUTPUT SOURCE_DIR
 //
 // The output depends on the input texts alone (no time, no path, no
 // unordered walk), so the build stays reproducible.  It is written beside
@@ -87,17 +87,12 @@ void write_model(std::ostream& out, const BuiltModel& built) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::cerr << "usage: train_model OUTPUT TAMIL_CORPUS ENGLISH_TEXT...\n";
+    if (argc != 3) {
+        std::cerr << "usage: train_model OUTPUT SOURCE_DIR\n";
         return 2;
     }
     try {
-        Corpus corpus;
-        corpus.tamil = read_lines(argv[2]);
-        for (int i = 3; i < argc; ++i) {
-            std::vector<std::string> lines = read_lines(argv[i]);
-            corpus.english.insert(corpus.english.end(), lines.begin(), lines.end());
-        }
+        const Corpus corpus = load_project_corpus(argv[2]);
         // Calibrate a model that never saw the calibration fold, then train
         // the program's model on that fold too and give it the same calibration.
         std::unique_ptr<BuiltModel> trial = build_model(corpus, false);
