@@ -7,6 +7,23 @@
 #include "detect/scoring.h"
 
 namespace kaviron {
+namespace {
+
+// A runner-up this far behind changes no figure that is shown.
+constexpr double DECISIVE = 1e-9;
+
+// Where a prefix of about `size` bytes ends: after the last line end in its
+// second half, else before a character that `size` would cut.
+std::size_t prefix_end(ByteSpan sample, std::size_t size) {
+    for (std::size_t i = size; i > size / 2; --i) {
+        if (sample[i - 1] == '\n') return i;
+    }
+    std::size_t end = size;
+    while (end > size - 4 && (sample[end] & 0xC0) == 0x80) --end;
+    return end;
+}
+
+}  // namespace
 
 Detection detect_format(ByteSpan sample) {
     using namespace detection;
@@ -18,6 +35,20 @@ Detection detect_format(ByteSpan sample) {
         return d;
     }
     static const Scorer scorer(DETECT_MODEL);
+    // Most texts are told apart by their first few KiB: when the first 4 KiB
+    // and the first 16 KiB name the same Tamil format beyond doubt, the rest
+    // is not read.  Text that is not Tamil is always read whole, for Tamil
+    // may follow an English preface.
+    if (sample.size() > 16384) {
+        FormatCode agreed = NOT_TAMIL;
+        for (std::size_t size : {std::size_t{4096}, std::size_t{16384}}) {
+            const Detection d = scorer.detection(scorer.scores(sample.first(prefix_end(sample, size))));
+            const bool decisive = d.best.format != NOT_TAMIL && d.runner_up.confidence < DECISIVE * d.best.confidence;
+            if (!decisive || (agreed != NOT_TAMIL && agreed != d.best.format)) break;
+            if (agreed == d.best.format) return d;
+            agreed = d.best.format;
+        }
+    }
     return scorer.detection(scorer.scores(sample));
 }
 

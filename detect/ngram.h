@@ -42,12 +42,30 @@ public:
     explicit NgramScorer(const NgramTable& table);
     // The cost of the symbols (NO_SYMBOL skipped), in cost units.
     std::uint64_t cost(std::span<const Symbol> symbols) const noexcept;
+    // The same shared out by line, each line with its NEWLINE, in nats: at
+    // least `lines` entries (lines past the symbols cost nothing), more when
+    // the symbols hold more lines.
+    std::vector<double> line_costs(std::span<const Symbol> symbols, std::size_t lines = 0) const;
 
 private:
+    // Calls line_end(cost in units, true) after each NEWLINE, and at the end
+    // line_end(cost, whether symbols followed the last NEWLINE).
+    template <class LineEnd>
+    void walk(std::span<const Symbol> symbols, LineEnd line_end) const noexcept;
     // The index of `key`, or -1.
     std::ptrdiff_t find(std::uint32_t key) const noexcept;
 
+    // The cost of `s` after the last order-1 symbols of `history`, in units.
+    std::uint32_t symbol_cost(const Symbol* history, Symbol s) const noexcept;
+
     const NgramTable& table_;
+    // Single symbols and pairs in plain arrays, indexed by their symbols;
+    // longer n-grams in an open-addressing hash of their keys.
+    static constexpr std::uint16_t ABSENT = 0xFFFF;
+    std::vector<std::uint16_t> unigram_costs_;   // unseen symbols: the unseen cost
+    std::vector<std::uint16_t> unigram_backoffs_;
+    std::vector<std::uint16_t> bigram_costs_;    // ABSENT: not seen
+    std::vector<std::uint16_t> bigram_backoffs_;
     unsigned shift_ = 0;
     std::vector<std::uint32_t> slot_keys_;     // 0: empty
     std::vector<std::uint32_t> slot_indices_;

@@ -47,24 +47,38 @@ std::vector<Symbol> reading_symbols(ByteSpan utf8) {
 PlainText plain_text(ByteSpan sample) {
     PlainText out;
     out.ascii.reserve(sample.size());
+    PlainLine line;
+    bool open_line = false;
+    bool in_stray_run = false;
     for (std::size_t i = 0; i < sample.size();) {
         const std::uint8_t b = sample[i];
+        open_line = true;
+        const bool was_in_run = in_stray_run;
+        in_stray_run = false;
         if (b < 0x80) {
-            if (READING_ASCII[b] == CONTROL) ++out.controls;
+            if (READING_ASCII[b] == CONTROL) ++line.controls;
             else out.ascii.push_back(READING_ASCII[b]);
             ++i;
+            if (b == '\n') {
+                out.lines.push_back(line);
+                line = {};
+                open_line = false;
+            }
             continue;
         }
         const int len = utf8::well_formed_length(sample.data() + i, sample.size() - i);
         if (len <= 0) {
-            ++out.stray;
+            ++line.stray;
+            line.stray_runs += was_in_run ? 0 : 1;
+            in_stray_run = true;
         } else if (is_tamil_letter_symbol(reading_symbol(utf8::decode(sample.data() + i, len)))) {
-            ++out.tamil;
+            ++line.tamil;
         } else {
-            ++out.foreign;
+            ++line.foreign;
         }
         i += len > 0 ? static_cast<std::size_t>(len) : 1;
     }
+    if (open_line) out.lines.push_back(line);
     return out;
 }
 

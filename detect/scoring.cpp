@@ -9,15 +9,23 @@
 namespace kaviron::detection {
 namespace {
 
-double nats(std::uint64_t cost_units) { return static_cast<double>(cost_units) / COST_SCALE; }
-
-bool holds_tamil(const std::vector<Symbol>& symbols) {
-    return std::any_of(symbols.begin(), symbols.end(), is_tamil_letter_symbol);
-}
-
-std::size_t control_bytes(ByteSpan sample) {
-    return static_cast<std::size_t>(
-        std::count_if(sample.begin(), sample.end(), [](std::uint8_t b) { return READING_ASCII[b & 0x7F] == CONTROL && b < 0x80; }));
+std::vector<Scorer::ReadingLine> reading_lines(const std::vector<Symbol>& reading) {
+    std::vector<Scorer::ReadingLine> out;
+    Scorer::ReadingLine line;
+    bool open_line = false;
+    for (Symbol s : reading) {
+        if (s == NO_SYMBOL) continue;
+        open_line = true;
+        line.tamil = line.tamil || is_tamil_letter_symbol(s);
+        line.replacements += s == REPLACEMENT ? 1 : 0;
+        if (s == NEWLINE) {
+            out.push_back(line);
+            line = {};
+            open_line = false;
+        }
+    }
+    if (open_line) out.push_back(line);
+    return out;
 }
 
 }  // namespace
@@ -27,33 +35,84 @@ Scorer::Scorer(const DetectModel& model) : model_(model), reading_(model.reading
     for (const NgramTable& t : model.spellings) spellings_.emplace_back(t);
 }
 
+Scorer::Lines Scorer::candidate_lines(const CandidateModel& c, ByteSpan sample, std::size_t lines,
+                                     const std::vector<Symbol>& spelling) const {
+    auto read = [&](ByteSpan text) {
+        const std::string unicode = unicode_reading(c.format, text);
+        return reading_symbols(ByteSpan(reinterpret_cast<const std::uint8_t*>(unicode.data()), unicode.size()));
+    };
+    auto model_costs = [&](const std::vector<Symbol>& reading, const std::vector<Symbol>& spelt) {
+        return c.method == Method::READING ? reading_.line_costs(reading) : spellings_.at(c.spelling).line_costs(spelt);
+    };
+    Lines out;
+    const std::vector<Symbol> reading = read(sample);
+    out.read = reading_lines(reading);
+    out.cost = model_costs(reading, spelling);
+    if (out.read.size() == lines && out.cost.size() == lines) return out;
+
+    // The reader joined or split lines (a sign may reach back over a line
+    // end in text that is not in its format): read each line by itself.
+    out.read.clear();
+    out.cost.clear();
+    for (std::size_t start = 0; start < sample.size();) {
+        std::size_t end = start;
+        while (end < sample.size() && sample[end] != '\n') ++end;
+        end = std::min(end + 1, sample.size());
+        const ByteSpan line = sample.subspan(start, end - start);
+        const std::vector<Symbol> line_reading = read(line);
+        ReadingLine r;
+        for (Symbol s : line_reading) {
+            r.tamil = r.tamil || is_tamil_letter_symbol(s);
+            r.replacements += s == REPLACEMENT ? 1 : 0;
+        }
+        out.read.push_back(r);
+        double cost = 0.0;
+        for (double part : model_costs(line_reading, spelling_symbols(line))) cost += part;
+        out.cost.push_back(cost);
+        start = end;
+    }
+    return out;
+}
+
 std::vector<Score> Scorer::scores(ByteSpan sample) const {
+    // Each line as text that is not Tamil.
+    const PlainText plain = plain_text(sample);
+    const std::size_t lines = plain.lines.size();
+    std::vector<double> plain_cost = reading_.line_costs(plain.ascii, lines);
+    double plain_total = 0.0;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const PlainLine& p = plain.lines[i];
+        plain_cost[i] += FOREIGN_CHARACTER_COST * static_cast<double>(p.foreign) +
+                         STRAY_BYTE_COST * static_cast<double>(p.stray) + STRAY_RUN_COST * static_cast<double>(p.stray_runs) +
+                         DATA_BYTE_COST * static_cast<double>(p.controls) +
+                         TAMIL_IN_PLAIN_COST * static_cast<double>(p.tamil);
+        plain_total += plain_cost[i];
+    }
+
     std::vector<Score> out;
     out.reserve(model_.candidates.size());
-    const double controls = CONTROL_PENALTY * static_cast<double>(control_bytes(sample));
-    std::vector<Symbol> spelling;
+    const std::vector<Symbol> spelling = spelling_symbols(sample);
     for (const CandidateModel& c : model_.candidates) {
         Score s;
         s.format = c.format;
         if (c.method == Method::PLAIN) {
             s.eligible = true;
-            const PlainText plain = plain_text(sample);
-            s.cost = nats(reading_.cost(plain.ascii)) + FOREIGN_CHARACTER_COST * static_cast<double>(plain.foreign) +
-                     STRAY_BYTE_COST * static_cast<double>(plain.stray) + DATA_BYTE_COST * static_cast<double>(plain.controls) +
-                     TAMIL_IN_PLAIN_COST * static_cast<double>(plain.tamil);
+            s.cost = plain_total;
             out.push_back(s);
             continue;
         }
-        const std::string text = unicode_reading(c.format, sample);
-        const std::vector<Symbol> reading =
-            reading_symbols(ByteSpan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        s.eligible = holds_tamil(reading);
-        s.cost = controls + REPLACEMENT_PENALTY * static_cast<double>(std::count(reading.begin(), reading.end(), REPLACEMENT));
-        if (c.method == Method::READING) {
-            s.cost += nats(reading_.cost(reading));
-        } else {
-            if (spelling.empty()) spelling = spelling_symbols(sample);
-            s.cost += nats(spellings_.at(c.spelling).cost(spelling));
+        // Line by line, Tamil read in the candidate's format or not Tamil.
+        const Lines l = candidate_lines(c, sample, lines, spelling);
+        for (std::size_t i = 0; i < lines; ++i) {
+            const double tamil = l.cost[i] + CONTROL_PENALTY * static_cast<double>(plain.lines[i].controls) +
+                                 REPLACEMENT_PENALTY * static_cast<double>(l.read[i].replacements);
+            const double english = plain_cost[i] + ENGLISH_LINE_COST;
+            if (tamil <= english) {
+                s.cost += tamil;
+                s.eligible = s.eligible || l.read[i].tamil;
+            } else {
+                s.cost += english;
+            }
         }
         out.push_back(s);
     }
