@@ -17,7 +17,7 @@
 
 namespace kaviron::detection {
 
-inline constexpr unsigned MAX_ORDER = 4;
+inline constexpr unsigned MAX_ORDER = 3;
 inline constexpr double COST_SCALE = 16.0;        // cost units per nat
 inline constexpr std::uint8_t NOT_A_GRAM = 255;   // an entry that is only a context
 
@@ -52,23 +52,25 @@ private:
     // line_end(cost, whether symbols followed the last NEWLINE).
     template <class LineEnd>
     void walk(std::span<const Symbol> symbols, LineEnd line_end) const noexcept;
-    // The index of `key`, or -1.
-    std::ptrdiff_t find(std::uint32_t key) const noexcept;
-
-    // The cost of `s` after the last order-1 symbols of `history`, in units.
-    std::uint32_t symbol_cost(const Symbol* history, Symbol s) const noexcept;
+    // The cost of `s` after the symbols h2 h1, in units.
+    std::uint32_t symbol_cost(Symbol h2, Symbol h1, Symbol s) const noexcept;
 
     const NgramTable& table_;
     // Single symbols and pairs in plain arrays, indexed by their symbols;
-    // longer n-grams in an open-addressing hash of their keys.
+    // triples as the symbols that follow each pair, in order, with their costs.
     static constexpr std::uint16_t ABSENT = 0xFFFF;
     std::vector<std::uint16_t> unigram_costs_;   // unseen symbols: the unseen cost
     std::vector<std::uint16_t> unigram_backoffs_;
     std::vector<std::uint16_t> bigram_costs_;    // ABSENT: not seen
     std::vector<std::uint16_t> bigram_backoffs_;
-    unsigned shift_ = 0;
-    std::vector<std::uint32_t> slot_keys_;     // 0: empty
-    std::vector<std::uint32_t> slot_indices_;
+    std::vector<std::uint32_t> followers_begin_;  // per pair, and one past the last pair
+    std::vector<Symbol> follower_symbols_;
+    std::vector<std::uint8_t> follower_costs_;
+    // Pairs with many followers have a row of costs by symbol instead
+    // (NOT_A_GRAM: not seen), so common contexts are not searched.
+    static constexpr std::uint16_t NO_ROW = 0xFFFF;
+    std::vector<std::uint16_t> row_of_pair_;
+    std::vector<std::uint8_t> rows_;
 };
 
 }  // namespace kaviron::detection

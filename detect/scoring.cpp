@@ -41,14 +41,13 @@ Scorer::Lines Scorer::candidate_lines(const CandidateModel& c, ByteSpan sample, 
         const std::string unicode = unicode_reading(c.format, text);
         return reading_symbols(ByteSpan(reinterpret_cast<const std::uint8_t*>(unicode.data()), unicode.size()));
     };
-    auto model_costs = [&](const std::vector<Symbol>& reading, const std::vector<Symbol>& spelt) {
-        return c.method == Method::READING ? reading_.line_costs(reading) : spellings_.at(c.spelling).line_costs(spelt);
-    };
     Lines out;
     const std::vector<Symbol> reading = read(sample);
     out.read = reading_lines(reading);
-    out.cost = model_costs(reading, spelling);
-    if (out.read.size() == lines && out.cost.size() == lines) return out;
+    if (out.read.size() == lines) {
+        out.cost = c.method == Method::READING ? reading_.line_costs(reading) : spellings_.at(c.spelling).line_costs(spelling, lines);
+        if (out.cost.size() == lines) return out;
+    }
 
     // The reader joined or split lines (a sign may reach back over a line
     // end in text that is not in its format): read each line by itself.
@@ -66,8 +65,11 @@ Scorer::Lines Scorer::candidate_lines(const CandidateModel& c, ByteSpan sample, 
             r.replacements += s == REPLACEMENT ? 1 : 0;
         }
         out.read.push_back(r);
+        const std::vector<double> parts = c.method == Method::READING
+                                              ? reading_.line_costs(line_reading)
+                                              : spellings_.at(c.spelling).line_costs(spelling_symbols(line));
         double cost = 0.0;
-        for (double part : model_costs(line_reading, spelling_symbols(line))) cost += part;
+        for (double part : parts) cost += part;
         out.cost.push_back(cost);
         start = end;
     }

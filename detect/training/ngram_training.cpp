@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace kaviron::training {
@@ -21,9 +23,10 @@ class Estimator {
 public:
     Estimator(const std::vector<std::vector<Symbol>>& texts, unsigned order, double discount)
         : order_(order), discount_(discount) {
+        if (order < 1 || order > detection::MAX_ORDER) throw std::invalid_argument("n-gram order out of range");
         for (const auto& text : texts) {
-            Symbol history[detection::MAX_ORDER] = {detection::NEWLINE, detection::NEWLINE, detection::NEWLINE,
-                                                    detection::NEWLINE};
+            Symbol history[detection::MAX_ORDER];
+            std::fill(std::begin(history), std::end(history), detection::NEWLINE);
             for (Symbol s : text) {
                 // Characters of other scripts stay unseen, so that each
                 // costs a Tamil model the most it can, however many follow.
