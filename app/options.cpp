@@ -81,6 +81,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             (from ? have_from : have_to) = true;
             if (value == "auto") {
                 if (!from) return fail("only the source format can be detected (-f auto)");
+                o.from = 0;
                 o.detect_from = true;
                 continue;
             }

@@ -32,6 +32,8 @@ Detection detect_format(ByteSpan sample) {
         Detection d;
         d.empty = true;
         for (const CandidateModel& c : DETECT_MODEL.candidates) d.candidates.push_back({c.format, 0.0});
+        d.best = d.candidates.at(0);
+        d.runner_up = d.candidates.at(1);
         return d;
     }
     static const Scorer scorer(DETECT_MODEL);

@@ -30,7 +30,7 @@ struct Detection {
     // Every candidate, the most likely first.  Formats that share a reader
     // appear once, under the lowest code (Madurai text as Nelvi).
     std::vector<Candidate> candidates;
-    // No byte to judge: the best is NOT_TAMIL with confidence 0.
+    // No byte to judge: NOT_TAMIL comes first, and every confidence is 0.
     bool empty = false;
 };
 
