@@ -27,6 +27,7 @@ struct Outcome {
     std::string part;  // corpus part
     std::string row;   // the format the text was written in
     std::size_t length;
+    FormatCode best;
     double confidence;
     bool right;
 };
@@ -38,7 +39,7 @@ const std::vector<Outcome>& outcomes() {
         for (const training::Sample& s : training::fold_samples(corpus, training::Fold::HELD_OUT)) {
             const Detection d = detect_format(ByteSpan(reinterpret_cast<const std::uint8_t*>(s.text.data()), s.text.size()));
             const std::string row = s.written_in == NOT_TAMIL ? "english" : format_name(s.written_in);
-            out.push_back({s.part, row, s.length, d.best.confidence, d.best.format == s.candidate});
+            out.push_back({s.part, row, s.length, d.best.format, d.best.confidence, d.best.format == s.candidate});
         }
         return out;
     }();
@@ -64,7 +65,25 @@ struct Floor {
 };
 constexpr Floor AIMS = {"", "", 0.95, 0.99, 0.99};
 constexpr Floor FLOORS[] = {
-    {"ta-names", "mylai", 0.95, 0.99, 0.99},
+    {"english", "english", 0.990, 0.995, 0.995},
+    {"ta-messages", "cdac", 0.973, 0.995, 0.995},
+    {"ta-messages", "kaviron", 0.995, 0.995, 0.995},
+    {"ta-messages", "madurai", 0.995, 0.995, 0.995},
+    {"ta-messages", "mylai", 0.984, 0.995, 0.995},
+    {"ta-messages", "nelvi", 0.979, 0.995, 0.995},
+    {"ta-messages", "tscii", 0.993, 0.995, 0.995},
+    {"ta-messages", "typewriter", 0.983, 0.995, 0.995},
+    {"ta-messages", "unicode", 0.995, 0.995, 0.995},
+    {"ta-messages", "university", 0.980, 0.995, 0.995},
+    {"ta-names", "cdac", 0.995, 0.995, 0.995},
+    {"ta-names", "kaviron", 0.995, 0.995, 0.995},
+    {"ta-names", "madurai", 0.995, 0.995, 0.995},
+    {"ta-names", "mylai", 0.995, 0.995, 0.995},
+    {"ta-names", "nelvi", 0.995, 0.995, 0.995},
+    {"ta-names", "tscii", 0.995, 0.995, 0.995},
+    {"ta-names", "typewriter", 0.995, 0.995, 0.995},
+    {"ta-names", "unicode", 0.995, 0.995, 0.995},
+    {"ta-names", "university", 0.993, 0.995, 0.995},
 };
 
 double floor_for(const std::string& part, const std::string& row, std::size_t length) {
@@ -122,16 +141,17 @@ TEST(DetectAccuracy, ConfidenceIsCalibrated) {
         error += static_cast<double>(bins[b].total) / n * std::abs(mean - bins[b].fraction());
     }
     std::printf("expected calibration error %.4f over %.0f samples\n", error, n);
-    EXPECT_LE(error, 0.02);
 
-    // What -f auto relies on: a guess it accepts is right at least as often
-    // as the threshold says.
+    EXPECT_LE(error, 0.003);
+
+    // What -f auto relies on: a Tamil format it accepts is right at least
+    // as often as the threshold says.
     Tally accepted;
     for (const Outcome& o : outcomes()) {
-        if (o.confidence >= AUTO_THRESHOLD) accepted.add(o.right);
+        if (o.best != NOT_TAMIL && o.confidence >= AUTO_THRESHOLD) accepted.add(o.right);
     }
-    std::printf("accepted by -f auto: %zu of %.0f, right %.3f%%\n", accepted.total, n, 100.0 * accepted.fraction());
-    EXPECT_GE(accepted.fraction(), AUTO_THRESHOLD);
+    std::printf("taken by -f auto: %zu of %.0f, right %.3f%%\n", accepted.total, n, 100.0 * accepted.fraction());
+    EXPECT_GE(accepted.fraction(), 0.999);
 }
 
 }  // namespace
