@@ -24,6 +24,7 @@ inline constexpr std::uint8_t NOT_A_GRAM = 255;   // an entry that is only a con
 // The key of the n-gram s[0..n-1]: its length in the top bits, then seven
 // bits a symbol, the last symbol lowest.
 constexpr std::uint32_t gram_key(const Symbol* s, unsigned n) noexcept {
+    n = n < MAX_ORDER ? n : MAX_ORDER;
     std::uint32_t key = n << 28;
     for (unsigned i = 0; i < n; ++i) key |= static_cast<std::uint32_t>(s[i] & 0x7F) << (7 * (n - 1 - i));
     return key;

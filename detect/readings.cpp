@@ -32,6 +32,12 @@ std::vector<Symbol> reading_symbols(ByteSpan utf8) {
             ++i;
             continue;
         }
+        // The Tamil block, U+0B80..U+0BFF, is E0 AE 80..BF and E0 AF 80..BF.
+        if (b == 0xE0 && i + 2 < utf8.size() && (utf8[i + 1] & 0xFE) == 0xAE && (utf8[i + 2] & 0xC0) == 0x80) {
+            out.push_back(TAMIL_BLOCK[(utf8[i + 1] & 1) << 6 | (utf8[i + 2] & 0x3F)]);
+            i += 3;
+            continue;
+        }
         const int len = utf8::well_formed_length(utf8.data() + i, utf8.size() - i);
         if (len <= 0) {
             out.push_back(REPLACEMENT);

@@ -24,6 +24,7 @@ public:
     Estimator(const std::vector<std::vector<Symbol>>& texts, unsigned order, double discount)
         : order_(order), discount_(discount) {
         if (order < 1 || order > detection::MAX_ORDER) throw std::invalid_argument("n-gram order out of range");
+        order = std::min(order, detection::MAX_ORDER);
         for (const auto& text : texts) {
             Symbol history[detection::MAX_ORDER];
             std::fill(std::begin(history), std::end(history), detection::NEWLINE);
@@ -53,9 +54,9 @@ public:
         }
     }
 
-    // P(g[n-1] | g[0..n-2]).
+    // P(g[n-1] | g[0..n-2]), 1 <= n <= MAX_ORDER.
     double probability(const Symbol* g, unsigned n) const {
-        if (n == 1) {
+        if (n <= 1) {
             return std::max(count(gram_key(g, 1)) - discount_, 0.0) / total_ + unseen_unigram();
         }
         const double lower = probability(g + 1, n - 1);
@@ -84,9 +85,9 @@ std::uint8_t quantize(double nats, std::uint8_t limit) {
     return static_cast<std::uint8_t>(std::clamp(units, 0.0, static_cast<double>(limit)));
 }
 
-// The symbols of a key, first to last.
+// The symbols of a key, first to last (out holds MAX_ORDER).
 unsigned symbols_of(std::uint32_t key, Symbol* out) {
-    const unsigned n = key >> 28;
+    const unsigned n = std::min<unsigned>(key >> 28, detection::MAX_ORDER);
     for (unsigned i = 0; i < n; ++i) out[i] = static_cast<Symbol>((key >> (7 * (n - 1 - i))) & 0x7F);
     return n;
 }
