@@ -12,10 +12,17 @@
 #include "app/font_check.h"
 #include "app/options.h"
 #include "app/places.h"
+#include "detect/detect.h"
 
 namespace kaviron {
 
 namespace {
+
+std::string fixed_two(double v) {
+    char s[16];
+    std::snprintf(s, sizeof s, "%.2f", v);
+    return s;
+}
 
 int print_options_help() {
     std::string text = usage_text() +
@@ -26,6 +33,13 @@ int print_options_help() {
         text += "  " + std::string(f.name) + std::string(12 - std::string(f.name).size(), ' ') + f.description + "\n";
     }
     text +=
+        "\nWhich format is this? --detect prints for each input (\"-\" for standard input)\n"
+        "  NAME: FORMAT CONFIDENCE (runner-up FORMAT CONFIDENCE)\n"
+        "where FORMAT is a format's name or not-tamil and CONFIDENCE is between 0 and 1; --json\n"
+        "prints one JSON object per input instead. -f auto converts each input in the format\n"
+        "detected from its first 64 KiB; it refuses (exit 1) below confidence " +
+        fixed_two(AUTO_THRESHOLD) + ", and when\n"
+        "the input is empty or holds no Tamil.\n"
         "\nExit codes: 0 all converted, 1 a conversion failed, 2 usage error.\n"
         "Clipboard: KAVIRON_CLIPBOARD=DIR uses a directory as the clipboard.\n";
     std::fputs(text.c_str(), stdout);
