@@ -18,8 +18,9 @@ target_include_directories(train_model PRIVATE ${PROJECT_BINARY_DIR}/layers/dete
 target_link_libraries(train_model PRIVATE kaviron_conversion)
 
 # The texts train_model reads (project_corpus_files in detect/training).
-file(GLOB KAVIRON_DETECT_TEXTS CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/tests/data/corpus/ta-*.txt ${PROJECT_SOURCE_DIR}/tests/data/english/*.txt)
+file(GLOB KAVIRON_DETECT_ENGLISH CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/data/english/*.txt)
+set(KAVIRON_DETECT_TEXTS ${PROJECT_SOURCE_DIR}/tests/data/corpus/ta-messages.txt
+  ${PROJECT_SOURCE_DIR}/tests/data/corpus/ta-names.txt ${KAVIRON_DETECT_ENGLISH})
 set(KAVIRON_DETECT_MODEL ${PROJECT_BINARY_DIR}/generated/detect_model.cpp)
 add_custom_command(
   OUTPUT ${KAVIRON_DETECT_MODEL}

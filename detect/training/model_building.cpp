@@ -21,11 +21,11 @@ ByteSpan bytes_of(const std::string& s) { return {reinterpret_cast<const std::ui
 }  // namespace
 
 std::vector<std::filesystem::path> project_corpus_files(const std::filesystem::path& source_dir) {
-    std::vector<std::filesystem::path> tamil, english;
-    for (const auto& e : std::filesystem::directory_iterator(source_dir / "tests/data/corpus")) {
-        const std::string name = e.path().filename().string();
-        if (name.starts_with("ta-") && name.ends_with(".txt")) tamil.push_back(e.path());
-    }
+    // Not ta-ui.txt: its messages are largely those of ta-messages.txt, and a
+    // line held out of one file must not be learnt from the other.
+    std::vector<std::filesystem::path> tamil{source_dir / "tests/data/corpus/ta-messages.txt",
+                                             source_dir / "tests/data/corpus/ta-names.txt"};
+    std::vector<std::filesystem::path> english;
     for (const auto& e : std::filesystem::directory_iterator(source_dir / "tests/data/english")) {
         if (e.path().extension() == ".txt") english.push_back(e.path());
     }

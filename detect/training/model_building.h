@@ -21,9 +21,9 @@ struct Corpus {
     std::vector<CorpusPart> tamil;     // Unicode lines
     std::vector<std::string> english;  // lines of text with no Tamil in it
 };
-// The project's corpus: tests/data/corpus/ta-*.txt and tests/data/english/*.txt
-// under `source_dir`, in name order; throws std::runtime_error when a file
-// cannot be read.
+// The project's corpus as detection uses it: the names and the messages of
+// tests/data/corpus and tests/data/english/*.txt under `source_dir`, in
+// name order; throws std::runtime_error when a file cannot be read.
 Corpus load_project_corpus(const std::filesystem::path& source_dir);
 // The files load_project_corpus reads.
 std::vector<std::filesystem::path> project_corpus_files(const std::filesystem::path& source_dir);
