@@ -17,7 +17,7 @@ std::string usage_text() {
 
 const std::vector<OptionHelp>& option_help() {
     static const std::vector<OptionHelp> OPTION_HELP = {
-        {"-f, --from", "FORMAT", "the format of the input (see Formats)"},
+        {"-f, --from", "FORMAT", "the input's format (see Formats), or auto to detect it"},
         {"-t, --to", "FORMAT", "the format to write"},
         {"-s, --style", "STYLE", "glyph-font spelling: modern (default), old or proposed"},
         {"-o, --output", "OUT", "write OUT instead of standard output"},
@@ -27,6 +27,8 @@ const std::vector<OptionHelp>& option_help() {
         {"--lenient", "", "read invalid UTF-8 as U+FFFD instead of failing"},
         {"--from-clipboard", "", "read the clipboard instead of standard input"},
         {"--to-clipboard", "", "write the clipboard instead of standard output"},
+        {"--detect", "", "say which format each FILE is in, then exit"},
+        {"--json", "", "with --detect: one JSON object per FILE"},
         {"--list-formats", "", "list the formats and their codes, then exit"},
         {"-h, --help", "", "show this help, then exit"},
         {"-V, --version", "", "show the version, then exit"},
