@@ -68,9 +68,9 @@ ByteSpan bytes_of(const std::string& s) { return {reinterpret_cast<const std::ui
 
 // Opens an input and takes its sample; nullptr (after `error` says why) on failure.
 struct Taken {
-    OpenInput file;        // set for a named input
-    std::FILE* stream;     // the input, named or standard
-    bool rereadable;       // a regular file, which the conversion can open again
+    OpenInput file;     // set for a named input
+    std::FILE* stream;  // the input, named or standard
+    bool rereadable;    // a regular file, which the conversion can open again
 };
 std::optional<Taken> take_sample(const std::string& name, std::string& sample, std::string& error) {
     Taken t{nullptr, stdin, false};
@@ -101,7 +101,8 @@ std::string detection_line(const std::string& name, const Detection& d) {
 }
 
 std::string detection_json(const std::string& name, const Detection& d) {
-    std::string line = "{\"file\": " + json_string(name) + ", \"format\": " + json_string(candidate_name(d.best.format)) +
+    std::string line = "{\"file\": " + json_string(name) +
+                       ", \"format\": " + json_string(candidate_name(d.best.format)) +
                        ", \"confidence\": " + fixed(d.best.confidence, 4);
     if (d.empty) return line + ", \"runner_up\": null, \"runner_up_confidence\": null}";
     return line + ", \"runner_up\": " + json_string(candidate_name(d.runner_up.format)) +

@@ -1,7 +1,5 @@
 #include "detect/ngram.h"
 
-
-
 namespace kaviron::detection {
 
 NgramScorer::NgramScorer(const NgramTable& table)
@@ -41,7 +39,8 @@ NgramScorer::NgramScorer(const NgramTable& table)
         if (count[p] < MANY || rows_.size() / SYMBOL_COUNT >= NO_ROW) continue;
         row_of_pair_[p] = static_cast<std::uint16_t>(rows_.size() / SYMBOL_COUNT);
         std::uint8_t* row = &*rows_.insert(rows_.end(), SYMBOL_COUNT, NOT_A_GRAM);
-        for (std::uint32_t i = followers_begin_[p]; i < followers_begin_[p + 1]; ++i) row[follower_symbols_[i]] = follower_costs_[i];
+        for (std::uint32_t i = followers_begin_[p]; i < followers_begin_[p + 1]; ++i)
+            row[follower_symbols_[i]] = follower_costs_[i];
     }
 }
 

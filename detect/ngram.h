@@ -18,8 +18,8 @@
 namespace kaviron::detection {
 
 inline constexpr unsigned MAX_ORDER = 3;
-inline constexpr double COST_SCALE = 16.0;        // cost units per nat
-inline constexpr std::uint8_t NOT_A_GRAM = 255;   // an entry that is only a context
+inline constexpr double COST_SCALE = 16.0;       // cost units per nat
+inline constexpr std::uint8_t NOT_A_GRAM = 255;  // an entry that is only a context
 
 // The key of the n-gram s[0..n-1]: its length in the top bits, then seven
 // bits a symbol, the last symbol lowest.
@@ -32,10 +32,10 @@ constexpr std::uint32_t gram_key(const Symbol* s, unsigned n) noexcept {
 
 struct NgramTable {
     unsigned order = 0;
-    std::span<const std::uint32_t> keys;    // ascending
-    std::span<const std::uint8_t> costs;    // per key; NOT_A_GRAM when the key is only a context
-    std::span<const std::uint8_t> backoffs; // per key
-    std::uint16_t unseen_cost = 0;          // a symbol the model never saw
+    std::span<const std::uint32_t> keys;     // ascending
+    std::span<const std::uint8_t> costs;     // per key; NOT_A_GRAM when the key is only a context
+    std::span<const std::uint8_t> backoffs;  // per key
+    std::uint16_t unseen_cost = 0;           // a symbol the model never saw
 };
 
 class NgramScorer {
@@ -60,9 +60,9 @@ private:
     // Single symbols and pairs in plain arrays, indexed by their symbols;
     // triples as the symbols that follow each pair, in order, with their costs.
     static constexpr std::uint16_t ABSENT = 0xFFFF;
-    std::vector<std::uint16_t> unigram_costs_;   // unseen symbols: the unseen cost
+    std::vector<std::uint16_t> unigram_costs_;  // unseen symbols: the unseen cost
     std::vector<std::uint16_t> unigram_backoffs_;
-    std::vector<std::uint16_t> bigram_costs_;    // ABSENT: not seen
+    std::vector<std::uint16_t> bigram_costs_;  // ABSENT: not seen
     std::vector<std::uint16_t> bigram_backoffs_;
     std::vector<std::uint32_t> followers_begin_;  // per pair, and one past the last pair
     std::vector<Symbol> follower_symbols_;

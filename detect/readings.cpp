@@ -15,8 +15,8 @@ std::string unicode_reading(FormatCode format, ByteSpan sample) {
     // Buffers no larger than the sample: short samples are read by the thousand in training.
     const std::size_t buffer = std::clamp<std::size_t>(sample.size(), 256, Chain::DEFAULT_BUFFER);
     Chain chain(
-        std::move(*stages), [&](ByteSpan piece) { text.append(reinterpret_cast<const char*>(piece.data()), piece.size()); },
-        buffer);
+        std::move(*stages),
+        [&](ByteSpan piece) { text.append(reinterpret_cast<const char*>(piece.data()), piece.size()); }, buffer);
     chain.push(sample);
     chain.finish();
     return text;
@@ -62,8 +62,11 @@ PlainText plain_text(ByteSpan sample) {
         const bool was_in_run = in_stray_run;
         in_stray_run = false;
         if (b < 0x80) {
-            if (READING_ASCII[b] == CONTROL) ++line.controls;
-            else out.ascii.push_back(READING_ASCII[b]);
+            if (READING_ASCII[b] == CONTROL) {
+                ++line.controls;
+            } else {
+                out.ascii.push_back(READING_ASCII[b]);
+            }
             ++i;
             if (b == '\n') {
                 out.lines.push_back(line);

@@ -22,11 +22,11 @@ std::vector<Symbol> reading_symbols(ByteSpan utf8);
 // that is not Tamil may be in any script or encoding, or not text at all.
 // A line ends with a line feed; bytes after the last one are a line too.
 struct PlainLine {
-    std::size_t controls = 0;  // control bytes
-    std::size_t foreign = 0;   // UTF-8 characters outside ASCII and Tamil
-    std::size_t stray = 0;     // bytes that are not UTF-8 (text in an 8-bit encoding)...
+    std::size_t controls = 0;    // control bytes
+    std::size_t foreign = 0;     // UTF-8 characters outside ASCII and Tamil
+    std::size_t stray = 0;       // bytes that are not UTF-8 (text in an 8-bit encoding)...
     std::size_t stray_runs = 0;  // ...and the runs they come in
-    std::size_t tamil = 0;     // Tamil characters
+    std::size_t tamil = 0;       // Tamil characters
 };
 struct PlainText {
     std::vector<Symbol> ascii;  // control bytes left out

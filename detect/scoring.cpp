@@ -36,7 +36,7 @@ Scorer::Scorer(const DetectModel& model) : model_(model), reading_(model.reading
 }
 
 Scorer::Lines Scorer::candidate_lines(const CandidateModel& c, ByteSpan sample, std::size_t lines,
-                                     const std::vector<Symbol>& spelling) const {
+                                      const std::vector<Symbol>& spelling) const {
     auto read = [&](ByteSpan text) {
         const std::string unicode = unicode_reading(c.format, text);
         return reading_symbols(ByteSpan(reinterpret_cast<const std::uint8_t*>(unicode.data()), unicode.size()));
@@ -45,7 +45,8 @@ Scorer::Lines Scorer::candidate_lines(const CandidateModel& c, ByteSpan sample, 
     const std::vector<Symbol> reading = read(sample);
     out.read = reading_lines(reading);
     if (out.read.size() == lines) {
-        out.cost = c.method == Method::READING ? reading_.line_costs(reading) : spellings_.at(c.spelling).line_costs(spelling, lines);
+        out.cost = c.method == Method::READING ? reading_.line_costs(reading)
+                                               : spellings_.at(c.spelling).line_costs(spelling, lines);
         if (out.cost.size() == lines) return out;
     }
 
@@ -84,10 +85,10 @@ std::vector<Score> Scorer::scores(ByteSpan sample) const {
     double plain_total = 0.0;
     for (std::size_t i = 0; i < lines; ++i) {
         const PlainLine& p = plain.lines[i];
-        plain_cost[i] += FOREIGN_CHARACTER_COST * static_cast<double>(p.foreign) +
-                         STRAY_BYTE_COST * static_cast<double>(p.stray) + STRAY_RUN_COST * static_cast<double>(p.stray_runs) +
-                         DATA_BYTE_COST * static_cast<double>(p.controls) +
-                         TAMIL_IN_PLAIN_COST * static_cast<double>(p.tamil);
+        plain_cost[i] +=
+            FOREIGN_CHARACTER_COST * static_cast<double>(p.foreign) + STRAY_BYTE_COST * static_cast<double>(p.stray) +
+            STRAY_RUN_COST * static_cast<double>(p.stray_runs) + DATA_BYTE_COST * static_cast<double>(p.controls) +
+            TAMIL_IN_PLAIN_COST * static_cast<double>(p.tamil);
         plain_total += plain_cost[i];
     }
 

@@ -18,14 +18,14 @@ namespace kaviron::detection {
 
 using Symbol = std::uint8_t;
 
-inline constexpr Symbol NO_SYMBOL = 0;     // nothing to score (a carriage return)
-inline constexpr Symbol CONTROL = 1;       // a control byte other than tab, LF, CR, FF
-inline constexpr Symbol REPLACEMENT = 2;   // U+FFFD: a byte the reader had no letter for
-inline constexpr Symbol OTHER = 3;         // any other character, or a byte >= 0x80 in a spelling
-inline constexpr Symbol TAMIL_SIGN = 4;    // Tamil digits, numerals and signs
-inline constexpr Symbol DIGIT = 5;         // ASCII 0-9
+inline constexpr Symbol NO_SYMBOL = 0;    // nothing to score (a carriage return)
+inline constexpr Symbol CONTROL = 1;      // a control byte other than tab, LF, CR, FF
+inline constexpr Symbol REPLACEMENT = 2;  // U+FFFD: a byte the reader had no letter for
+inline constexpr Symbol OTHER = 3;        // any other character, or a byte >= 0x80 in a spelling
+inline constexpr Symbol TAMIL_SIGN = 4;   // Tamil digits, numerals and signs
+inline constexpr Symbol DIGIT = 5;        // ASCII 0-9
 inline constexpr Symbol NEWLINE = 6;
-inline constexpr Symbol BLANK = 7;         // space, tab, form feed
+inline constexpr Symbol BLANK = 7;              // space, tab, form feed
 inline constexpr Symbol FIRST_PUNCTUATION = 8;  // ! " # ... ~ in ASCII order, digits and letters left out
 inline constexpr Symbol FIRST_LATIN = 40;       // a .. z
 inline constexpr Symbol FIRST_TAMIL = 66;       // the letters of TAMIL_LETTERS, in order
@@ -50,16 +50,18 @@ constexpr bool is_tamil_letter_symbol(Symbol s) noexcept { return s >= FIRST_TAM
 constexpr std::array<Symbol, 128> ascii_symbols(bool fold_letters) {
     std::array<Symbol, 128> t{};
     Symbol punctuation = FIRST_PUNCTUATION;
-    for (unsigned c = 0; c < 128; ++c) {
-        if (c == '\n') t[c] = NEWLINE;
-        else if (c == '\r') t[c] = NO_SYMBOL;
-        else if (c == ' ' || c == '\t' || c == '\f') t[c] = BLANK;
-        else if (c < 0x20 || c == 0x7F) t[c] = CONTROL;
-        else if (c >= '0' && c <= '9') t[c] = DIGIT;
-        else if (c >= 'a' && c <= 'z') t[c] = fold_letters ? static_cast<Symbol>(FIRST_LATIN + c - 'a') : static_cast<Symbol>(c);
-        else if (c >= 'A' && c <= 'Z') t[c] = fold_letters ? static_cast<Symbol>(FIRST_LATIN + c - 'A') : static_cast<Symbol>(c);
-        else t[c] = fold_letters ? punctuation++ : static_cast<Symbol>(c);
-    }
+    auto symbol_of = [&](unsigned c) -> Symbol {
+        if (c == '\n') return NEWLINE;
+        if (c == '\r') return NO_SYMBOL;
+        if (c == ' ' || c == '\t' || c == '\f') return BLANK;
+        if (c < 0x20 || c == 0x7F) return CONTROL;
+        if (c >= '0' && c <= '9') return DIGIT;
+        if (!fold_letters) return static_cast<Symbol>(c);
+        if (c >= 'a' && c <= 'z') return static_cast<Symbol>(FIRST_LATIN + c - 'a');
+        if (c >= 'A' && c <= 'Z') return static_cast<Symbol>(FIRST_LATIN + c - 'A');
+        return punctuation++;
+    };
+    for (unsigned c = 0; c < 128; ++c) t[c] = symbol_of(c);
     return t;
 }
 inline constexpr std::array<Symbol, 128> READING_ASCII = ascii_symbols(true);
@@ -70,7 +72,8 @@ static_assert(SPELLING_ASCII['!'] > BLANK, "printable ASCII keeps clear of the c
 constexpr std::array<Symbol, 128> tamil_block_symbols() {
     std::array<Symbol, 128> t{};
     t.fill(TAMIL_SIGN);
-    for (std::size_t i = 0; i < std::size(TAMIL_LETTERS); ++i) t[TAMIL_LETTERS[i] - 0x0B80] = static_cast<Symbol>(FIRST_TAMIL + i);
+    for (std::size_t i = 0; i < std::size(TAMIL_LETTERS); ++i)
+        t[TAMIL_LETTERS[i] - 0x0B80] = static_cast<Symbol>(FIRST_TAMIL + i);
     return t;
 }
 inline constexpr std::array<Symbol, 128> TAMIL_BLOCK = tamil_block_symbols();

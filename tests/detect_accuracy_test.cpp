@@ -37,7 +37,8 @@ const std::vector<Outcome>& outcomes() {
         std::vector<Outcome> out;
         const training::Corpus corpus = training::load_project_corpus(KAVIRON_SOURCE_DIR);
         for (const training::Sample& s : training::fold_samples(corpus, training::Fold::HELD_OUT)) {
-            const Detection d = detect_format(ByteSpan(reinterpret_cast<const std::uint8_t*>(s.text.data()), s.text.size()));
+            const Detection d =
+                detect_format(ByteSpan(reinterpret_cast<const std::uint8_t*>(s.text.data()), s.text.size()));
             const std::string row = s.written_in == NOT_TAMIL ? "english" : format_name(s.written_in);
             out.push_back({s.part, row, s.length, d.best.format, d.best.confidence, d.best.format == s.candidate});
         }
@@ -65,24 +66,15 @@ struct Floor {
 };
 constexpr Floor AIMS = {"", "", 0.95, 0.99, 0.99};
 constexpr Floor FLOORS[] = {
-    {"english", "english", 0.990, 0.995, 0.995},
-    {"ta-messages", "cdac", 0.976, 0.995, 0.995},
-    {"ta-messages", "kaviron", 0.995, 0.995, 0.995},
-    {"ta-messages", "madurai", 0.995, 0.995, 0.995},
-    {"ta-messages", "mylai", 0.983, 0.995, 0.995},
-    {"ta-messages", "nelvi", 0.979, 0.995, 0.995},
-    {"ta-messages", "tscii", 0.993, 0.995, 0.995},
-    {"ta-messages", "typewriter", 0.985, 0.995, 0.995},
-    {"ta-messages", "unicode", 0.995, 0.995, 0.995},
-    {"ta-messages", "university", 0.979, 0.995, 0.995},
-    {"ta-names", "cdac", 0.995, 0.995, 0.995},
-    {"ta-names", "kaviron", 0.995, 0.995, 0.995},
-    {"ta-names", "madurai", 0.995, 0.995, 0.995},
-    {"ta-names", "mylai", 0.995, 0.995, 0.995},
-    {"ta-names", "nelvi", 0.995, 0.995, 0.995},
-    {"ta-names", "tscii", 0.995, 0.995, 0.995},
-    {"ta-names", "typewriter", 0.995, 0.995, 0.995},
-    {"ta-names", "unicode", 0.995, 0.995, 0.995},
+    {"english", "english", 0.990, 0.995, 0.995},     {"ta-messages", "cdac", 0.976, 0.995, 0.995},
+    {"ta-messages", "kaviron", 0.995, 0.995, 0.995}, {"ta-messages", "madurai", 0.995, 0.995, 0.995},
+    {"ta-messages", "mylai", 0.983, 0.995, 0.995},   {"ta-messages", "nelvi", 0.979, 0.995, 0.995},
+    {"ta-messages", "tscii", 0.993, 0.995, 0.995},   {"ta-messages", "typewriter", 0.985, 0.995, 0.995},
+    {"ta-messages", "unicode", 0.995, 0.995, 0.995}, {"ta-messages", "university", 0.979, 0.995, 0.995},
+    {"ta-names", "cdac", 0.995, 0.995, 0.995},       {"ta-names", "kaviron", 0.995, 0.995, 0.995},
+    {"ta-names", "madurai", 0.995, 0.995, 0.995},    {"ta-names", "mylai", 0.995, 0.995, 0.995},
+    {"ta-names", "nelvi", 0.995, 0.995, 0.995},      {"ta-names", "tscii", 0.995, 0.995, 0.995},
+    {"ta-names", "typewriter", 0.995, 0.995, 0.995}, {"ta-names", "unicode", 0.995, 0.995, 0.995},
     {"ta-names", "university", 0.993, 0.995, 0.995},
 };
 
@@ -101,7 +93,8 @@ TEST(DetectAccuracy, EachFormatByLength) {
     for (auto& [key, by_length] : rows) {
         auto cell = [&](std::size_t length) {
             char s[40];
-            std::snprintf(s, sizeof s, "%7.2f%% of %5zu", 100.0 * by_length[length].fraction(), by_length[length].total);
+            std::snprintf(s, sizeof s, "%7.2f%% of %5zu", 100.0 * by_length[length].fraction(),
+                          by_length[length].total);
             return std::string(s);
         };
         std::printf("%-12s %-12s %20s %20s %20s\n", key.first.c_str(), key.second.c_str(), cell(SNIPPET_LENGTH).c_str(),

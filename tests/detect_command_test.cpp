@@ -46,7 +46,8 @@ protected:
                            training::written_in(s.format, tamil)});
         }
         const std::vector<std::string> english = training::lines_of(corpus.english, training::Fold::HELD_OUT);
-        out.push_back({"page.english", "not-tamil", NOT_TAMIL, training::joined({english.begin(), english.begin() + 30})});
+        out.push_back(
+            {"page.english", "not-tamil", NOT_TAMIL, training::joined({english.begin(), english.begin() + 30})});
         return out;
     }
     std::vector<std::string> write_pages(const std::vector<Page>& all) {
@@ -135,7 +136,8 @@ TEST_F(DetectCommand, JsonEscapesAnyFileName) {
         {"quote\"and\\backslash", "quote\\\"and\\\\backslash"},
         {"tab\there", "tab\\u0009here"},
         {"line\nbreak", "line\\u000abreak"},
-        {"\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D.txt", "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D.txt"},
+        {"\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D.txt",
+         "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D.txt"},
         {"latin1-\xE9.txt", "latin1-\\ufffd.txt"},
     };
     for (const Row& row : rows) {
@@ -172,7 +174,8 @@ TEST_F(DetectCommand, EmptyInputIsNotTamilWithNoConfidenceAndAutoRefusesIt) {
               "\"runner_up_confidence\": null}\n");
     r = run_program({"-f", "auto", "-t", "unicode", path("empty.txt"), "-o", path("out.txt")});
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "kaviron: cannot tell the format of '" + path("empty.txt") + "': it is empty; choose a format with -f\n");
+    EXPECT_EQ(r.err,
+              "kaviron: cannot tell the format of '" + path("empty.txt") + "': it is empty; choose a format with -f\n");
     EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
 }
 
@@ -191,8 +194,10 @@ TEST_F(DetectCommand, BinaryInputIsNotTamilAndAutoRefusesIt) {
         EXPECT_EQ(m[2], "not-tamil");
         r = run_program({"-f", "auto", "-t", "unicode", file, "-o", path("out.txt")});
         EXPECT_EQ(r.exit_code, 1);
-        const std::regex refusal("kaviron: cannot tell the format of '" + std::regex_replace(file, std::regex(R"([.+])"), R"(\$&)") +
-                                 R"re(': it holds no Tamil that a format reads \(not-tamil [01]\.\d\d, then [a-z]+ [01]\.\d\d\); choose a format with -f\n)re");
+        const std::regex refusal(
+            "kaviron: cannot tell the format of '" + std::regex_replace(file, std::regex(R"([.+])"), R"(\$&)") +
+            R"re(': it holds no Tamil that a format reads )re"
+            R"re(\(not-tamil [01]\.\d\d, then [a-z]+ [01]\.\d\d\); choose a format with -f\n)re");
         EXPECT_TRUE(std::regex_match(r.err, refusal)) << r.err;
         EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
     }
@@ -250,8 +255,9 @@ TEST_F(DetectCommand, AutoRefusesBelowTheThresholdAndSaysHowToChoose) {
     const testing::RunResult r = run_program({"-f", "auto", "-t", "kaviron"}, doubtful);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "kaviron: cannot tell the format of standard input: not sure enough (" + m[2].str() + " " + m[3].str() +
-                         ", " + m[4].str() + " " + m[5].str() + ", below 0.90); choose one with -f, e.g. -f " + m[2].str() + "\n");
+    EXPECT_EQ(r.err, "kaviron: cannot tell the format of standard input: not sure enough (" + m[2].str() + " " +
+                         m[3].str() + ", " + m[4].str() + " " + m[5].str() +
+                         ", below 0.90); choose one with -f, e.g. -f " + m[2].str() + "\n");
 }
 
 TEST_F(DetectCommand, AutoReadsAPipeOnceWholeAndInOrder) {

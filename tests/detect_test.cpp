@@ -4,6 +4,8 @@
 // other scripts, binary data, nothing at all.  Also the training's own
 // pieces that the measurements rely on: the University spelling and the
 // reproducible model.
+#include "detect/detect.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,7 +23,6 @@
 #include "conversion/format_names.h"
 #include "conversion/format_table.h"
 #include "core/stream.h"
-#include "detect/detect.h"
 #include "detect/training/model_building.h"
 #include "detect/training/texts.h"
 
@@ -161,7 +162,8 @@ TEST(DetectFormat, TamilWithLinesOfEnglishIsItsTamilFormat) {
         for (const training::SourceText& s : training::source_texts()) {
             SCOPED_TRACE(format_name(s.format) + ", an English line after every " + std::to_string(every));
             std::size_t right = 0, total = 0;
-            for (const std::string& page : training::pages(training::written_in(s.format, mixed), training::PAGE_LENGTH)) {
+            for (const std::string& page :
+                 training::pages(training::written_in(s.format, mixed), training::PAGE_LENGTH)) {
                 if (total == 40) break;
                 ++total;
                 right += detect_format(bytes_of(page)).best.format == s.candidate ? 1 : 0;
@@ -205,9 +207,10 @@ TEST(UniversitySpelling, ReadsBackAsTheTextItWasMadeFrom) {
 }
 
 TEST(DetectionModel, TrainingTwiceGivesTheSameTable) {
-    const std::filesystem::path out = std::filesystem::temp_directory_path() /
-                                      ("kaviron-detect-model-" + std::to_string(::getpid()) + ".cpp");
-    const std::string command = std::string(KAVIRON_TRAIN_MODEL) + " " + out.string() + " " + KAVIRON_SOURCE_DIR + " > /dev/null";
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("kaviron-detect-model-" + std::to_string(::getpid()) + ".cpp");
+    const std::string command =
+        std::string(KAVIRON_TRAIN_MODEL) + " " + out.string() + " " + KAVIRON_SOURCE_DIR + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto slurp = [](const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);

@@ -11,9 +11,12 @@ enum class Fold { TRAIN, CALIBRATE, HELD_OUT };
 
 constexpr Fold fold_of(std::size_t line_index) noexcept {
     switch (line_index % 5) {
-        case 4: return Fold::HELD_OUT;
-        case 3: return Fold::CALIBRATE;
-        default: return Fold::TRAIN;
+        case 4:
+            return Fold::HELD_OUT;
+        case 3:
+            return Fold::CALIBRATE;
+        default:
+            return Fold::TRAIN;
     }
 }
 

@@ -61,9 +61,11 @@ std::unique_ptr<BuiltModel> build_model(const Corpus& corpus, bool with_calibrat
     const std::string mixed = mixed_text(tamil, english);
     // English past the lines mixed into the Tamil, so plain text is known as well as Tamil.
     const std::size_t mixed_english = tamil.size() / 10;
-    std::vector<std::string> rest(english.begin() + static_cast<std::ptrdiff_t>(std::min(mixed_english, english.size())), english.end());
+    std::vector<std::string> rest(
+        english.begin() + static_cast<std::ptrdiff_t>(std::min(mixed_english, english.size())), english.end());
 
-    built->reading = train_ngram({reading_symbols(bytes_of(mixed)), reading_symbols(bytes_of(joined(rest)))}, READING_ORDER);
+    built->reading =
+        train_ngram({reading_symbols(bytes_of(mixed)), reading_symbols(bytes_of(joined(rest)))}, READING_ORDER);
 
     for (FormatCode candidate : candidate_formats()) {
         CandidateModel c{candidate, Method::READING, 0, 0.0};
@@ -90,14 +92,16 @@ std::unique_ptr<BuiltModel> build_model(const Corpus& corpus, bool with_calibrat
 
 std::vector<Sample> fold_samples(const Corpus& corpus, Fold fold) {
     std::vector<Sample> out;
-    auto add = [&](const std::string& text, const std::string& part, FormatCode format, FormatCode candidate, bool utf8) {
+    auto add = [&](const std::string& text, const std::string& part, FormatCode format, FormatCode candidate,
+                   bool utf8) {
         for (std::string& s : snippets(text, SNIPPET_LENGTH, 1, utf8)) {
             out.push_back({std::move(s), part, format, candidate, SNIPPET_LENGTH});
         }
         for (std::string& s : snippets(text, PARAGRAPH_LENGTH, 2, utf8)) {
             out.push_back({std::move(s), part, format, candidate, PARAGRAPH_LENGTH});
         }
-        for (std::string& s : pages(text, PAGE_LENGTH)) out.push_back({std::move(s), part, format, candidate, PAGE_LENGTH});
+        for (std::string& s : pages(text, PAGE_LENGTH))
+            out.push_back({std::move(s), part, format, candidate, PAGE_LENGTH});
     };
     for (const CorpusPart& part : corpus.tamil) {
         const std::string tamil = joined(lines_of(part.lines, fold));

@@ -52,10 +52,10 @@ std::unique_ptr<BuiltModel> build_model(const Corpus& corpus, bool with_calibrat
 // NOT_TAMIL): 40-byte snippets, 200-byte paragraphs and 2000-byte pages.
 struct Sample {
     std::string text;
-    std::string part;        // the corpus part it was made from ("english" for English)
-    FormatCode written_in;   // NOT_TAMIL for English
-    FormatCode candidate;    // the right answer
-    std::size_t length;      // 40, 200 or PAGE_LENGTH
+    std::string part;       // the corpus part it was made from ("english" for English)
+    FormatCode written_in;  // NOT_TAMIL for English
+    FormatCode candidate;   // the right answer
+    std::size_t length;     // 40, 200 or PAGE_LENGTH
 };
 inline constexpr std::size_t SNIPPET_LENGTH = 40;
 inline constexpr std::size_t PARAGRAPH_LENGTH = 200;

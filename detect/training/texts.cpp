@@ -20,7 +20,8 @@ ByteSpan bytes_of(const std::string& s) { return {reinterpret_cast<const std::ui
 
 std::string run(Stages stages, const std::string& text) {
     std::string out;
-    Chain chain(std::move(stages), [&](ByteSpan piece) { out.append(reinterpret_cast<const char*>(piece.data()), piece.size()); });
+    Chain chain(std::move(stages),
+                [&](ByteSpan piece) { out.append(reinterpret_cast<const char*>(piece.data()), piece.size()); });
     chain.push(bytes_of(text));
     chain.finish();
     return out;
@@ -31,7 +32,8 @@ std::string spelt_in_university(const std::string& unicode_text) {
     std::istringstream lines(unicode_text);
     for (std::string line; std::getline(lines, line);) {
         std::string letters(read_unicode_max_output(line.size()), '\0');
-        letters.resize(read_unicode(bytes_of(line), MutableByteSpan(reinterpret_cast<std::uint8_t*>(letters.data()), letters.size())));
+        letters.resize(read_unicode(bytes_of(line),
+                                    MutableByteSpan(reinterpret_cast<std::uint8_t*>(letters.data()), letters.size())));
         if (std::optional<std::string> spelt = spell_university(letters)) out += *spelt + "\n";
     }
     return out;
@@ -73,7 +75,8 @@ std::string joined(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::string mixed_text(const std::vector<std::string>& tamil, const std::vector<std::string>& english, std::size_t every) {
+std::string mixed_text(const std::vector<std::string>& tamil, const std::vector<std::string>& english,
+                       std::size_t every) {
     std::string out;
     std::size_t e = 0;
     for (std::size_t i = 0; i < tamil.size(); ++i) {
@@ -87,7 +90,9 @@ std::vector<SourceText> source_texts() {
     std::vector<SourceText> out;
     for (const FormatName& f : format_names()) {
         if (!reader_stages(f.code)) continue;
-        if (writer_stages(f.code, STYLE_MODERN) || f.code == FMT_UNIVERSITY) out.push_back({f.code, candidate_of(f.code)});
+        if (writer_stages(f.code, STYLE_MODERN) || f.code == FMT_UNIVERSITY) {
+            out.push_back({f.code, candidate_of(f.code)});
+        }
     }
     return out;
 }

@@ -51,9 +51,12 @@ std::string table_of(const std::string& name, const TrainedNgram& t) {
 
 const char* method_name(detection::Method m) {
     switch (m) {
-        case detection::Method::READING: return "Method::READING";
-        case detection::Method::SPELLING: return "Method::SPELLING";
-        case detection::Method::PLAIN: return "Method::PLAIN";
+        case detection::Method::READING:
+            return "Method::READING";
+        case detection::Method::SPELLING:
+            return "Method::SPELLING";
+        case detection::Method::PLAIN:
+            return "Method::PLAIN";
     }
     return "";
 }
@@ -69,7 +72,8 @@ void write_model(std::ostream& out, const BuiltModel& built) {
            "#include \"detect/model.h\"\n\n"
            "namespace kaviron::detection {\nnamespace {\n\n";
     write_table(out, "READING", built.reading);
-    for (std::size_t i = 0; i < built.spellings.size(); ++i) write_table(out, "SPELLING_" + std::to_string(i), built.spellings[i]);
+    for (std::size_t i = 0; i < built.spellings.size(); ++i)
+        write_table(out, "SPELLING_" + std::to_string(i), built.spellings[i]);
     out << "\nconst NgramTable SPELLINGS[] = {\n";
     for (std::size_t i = 0; i < built.spellings.size(); ++i) {
         out << "    " << table_of("SPELLING_" + std::to_string(i), built.spellings[i]) << ",\n";

@@ -30,10 +30,10 @@ inline std::string university_reading(std::string_view text) {
 // nullopt for codes the scheme has no spelling for (Tamil digits and signs).
 inline std::optional<std::string> spell_university(std::string_view letters) {
     static constexpr const char* CONSONANTS[] = {
-        /* A */ "k",  /* B */ "NG", /* C */ "c",  /* D */ "NY", /* E */ "T",  /* F */ "N2",
-        /* G */ "th", /* H */ "n",  /* I */ "p",  /* J */ "m",  /* K */ "y",  /* L */ "r",
-        /* M */ "l",  /* N */ "v",  /* O */ "L2", /* P */ "L",  /* Q */ "R",  /* R */ "N",
-        /* S */ nullptr, /* T */ "Sh", /* U */ "S", /* V */ "h", /* W */ "j",  /* X */ "ksh",
+        /* A */ "k",     /* B */ "NG", /* C */ "c",  /* D */ "NY", /* E */ "T", /* F */ "N2",
+        /* G */ "th",    /* H */ "n",  /* I */ "p",  /* J */ "m",  /* K */ "y", /* L */ "r",
+        /* M */ "l",     /* N */ "v",  /* O */ "L2", /* P */ "L",  /* Q */ "R", /* R */ "N",
+        /* S */ nullptr, /* T */ "Sh", /* U */ "S",  /* V */ "h",  /* W */ "j", /* X */ "ksh",
     };
     // Vowels a .. au, as signs and standing alone.
     static constexpr const char* VOWELS[] = {"a", "aa", "i", "ii", "u", "uu", "e", "ee", "ai", "o", "oo", "au"};
@@ -65,7 +65,8 @@ inline std::optional<std::string> spell_university(std::string_view letters) {
         if (is_consonant(c)) {
             const char* consonant = CONSONANTS[c - FIRST_CONSONANT];
             if (consonant == nullptr) return std::nullopt;
-            const std::uint8_t next = i + 1 < letters.size() ? static_cast<std::uint8_t>(letters[i + 1]) : std::uint8_t{0};
+            const std::uint8_t next =
+                i + 1 < letters.size() ? static_cast<std::uint8_t>(letters[i + 1]) : std::uint8_t{0};
             if (is_vowel(next) || next == PULLI) {
                 std::string token = consonant;
                 if (next != PULLI) token += VOWELS[next - FIRST_VOWEL];

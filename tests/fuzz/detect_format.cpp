@@ -21,7 +21,8 @@ const char* const TARGET = "detect_format";
 bool same(const Detection& a, const Detection& b) {
     if (a.empty != b.empty || a.candidates.size() != b.candidates.size()) return false;
     for (std::size_t i = 0; i < a.candidates.size(); ++i) {
-        if (a.candidates[i].format != b.candidates[i].format || a.candidates[i].confidence != b.candidates[i].confidence) {
+        if (a.candidates[i].format != b.candidates[i].format ||
+            a.candidates[i].confidence != b.candidates[i].confidence) {
             return false;
         }
     }
@@ -51,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (seen != candidates) violated(TARGET, "not the same candidates as ever", input);
     if (d.empty != (size == 0)) violated(TARGET, "empty said of a text that is not, or not of one that is", input);
     if (d.empty ? sum != 0.0 : std::abs(sum - 1.0) > 1e-9) violated(TARGET, "confidences that do not add up", input);
-    if (d.candidates.size() < 2 || d.best.format != d.candidates[0].format || d.runner_up.format != d.candidates[1].format ||
-        (!d.empty && (d.best.confidence != d.candidates[0].confidence || d.runner_up.confidence != d.candidates[1].confidence))) {
+    if (d.candidates.size() < 2 || d.best.format != d.candidates[0].format ||
+        d.runner_up.format != d.candidates[1].format ||
+        (!d.empty &&
+         (d.best.confidence != d.candidates[0].confidence || d.runner_up.confidence != d.candidates[1].confidence))) {
         violated(TARGET, "best and runner-up are not the first two candidates", input);
     }
     if (candidate_name(d.best.format).empty()) violated(TARGET, "a candidate without a name", input);
