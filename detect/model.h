@@ -29,15 +29,15 @@ struct CandidateModel {
     FormatCode format;
     Method method;
     std::uint8_t spelling;  // SPELLING: index into DetectModel::spellings
-    double bias;            // added to the score, in nats
+    double bias;            // added to the candidate's logit
 };
 
 struct DetectModel {
     NgramTable reading;
     std::span<const NgramTable> spellings;
     std::span<const CandidateModel> candidates;
-    // Confidence is softmax((bias - cost in nats) * sharpness) over the
-    // candidates whose reading holds Tamil.
+    // A candidate's confidence is the softmax of bias - sharpness * cost (in
+    // nats) over the candidates that read some line of the sample as Tamil.
     double sharpness;
 };
 

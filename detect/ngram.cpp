@@ -88,12 +88,6 @@ void NgramScorer::walk(std::span<const Symbol> symbols, LineEnd line_end) const 
     line_end(total, open_line);
 }
 
-std::uint64_t NgramScorer::cost(std::span<const Symbol> symbols) const noexcept {
-    std::uint64_t sum = 0;
-    walk(symbols, [&](std::uint64_t units, bool) { sum += units; });
-    return sum;
-}
-
 std::vector<double> NgramScorer::line_costs(std::span<const Symbol> symbols, std::size_t lines) const {
     std::vector<double> out;
     out.reserve(lines);

@@ -41,11 +41,9 @@ struct NgramTable {
 class NgramScorer {
 public:
     explicit NgramScorer(const NgramTable& table);
-    // The cost of the symbols (NO_SYMBOL skipped), in cost units.
-    std::uint64_t cost(std::span<const Symbol> symbols) const noexcept;
-    // The same shared out by line, each line with its NEWLINE, in nats: at
-    // least `lines` entries (lines past the symbols cost nothing), more when
-    // the symbols hold more lines.
+    // The cost of the symbols (NO_SYMBOL skipped) shared out by line, each
+    // line with its NEWLINE, in nats: at least `lines` entries (lines past
+    // the symbols cost nothing), more when the symbols hold more lines.
     std::vector<double> line_costs(std::span<const Symbol> symbols, std::size_t lines = 0) const;
 
 private:

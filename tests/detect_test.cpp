@@ -23,7 +23,9 @@
 #include "conversion/format_names.h"
 #include "conversion/format_table.h"
 #include "core/stream.h"
+#include "detect/readings.h"
 #include "detect/training/model_building.h"
+#include "detect/training/ngram_training.h"
 #include "detect/training/texts.h"
 
 namespace kaviron {
@@ -188,6 +190,36 @@ TEST(DetectFormat, ReadsTheSampleAndNoMore) {
         }
     }
     EXPECT_EQ(whole.best.format, FMT_TSCII);
+}
+
+TEST(NgramModel, ProbabilitiesAfterAnyHistoryAddUpToOne) {
+    // A model trained on part of the corpus: after any two symbols, seen
+    // together or not, the costs of every next symbol are those of a
+    // distribution (to within the rounding of costs to 1/16 nat).
+    using namespace detection;
+    std::vector<std::vector<Symbol>> texts;
+    for (const std::string& line : training::lines_of(corpus().tamil[0].lines, training::Fold::TRAIN)) {
+        texts.push_back(reading_symbols(bytes_of(line + "\n")));
+        if (texts.size() == 500) break;
+    }
+    texts.push_back(reading_symbols(bytes_of(training::joined(held_out_english()).substr(0, 5000))));
+    const training::TrainedNgram trained = training::train_ngram(texts, 3);
+    const NgramTable table = trained.table();
+    const NgramScorer scorer(table);
+    auto cost = [&](const std::vector<Symbol>& symbols) { return scorer.line_costs(symbols).at(0); };
+    const Symbol ka = reading_symbol(0x0B95), pulli = reading_symbol(0x0BCD), a = READING_ASCII['a'];
+    const std::vector<std::vector<Symbol>> histories = {{ka, pulli}, {BLANK, ka},          {a, READING_ASCII['n']},
+                                                        {DIGIT, ka}, {REPLACEMENT, OTHER}, {READING_ASCII['q'], ka}};
+    for (const std::vector<Symbol>& h : histories) {
+        SCOPED_TRACE(::testing::Message() << int{h[0]} << " " << int{h[1]});
+        double sum = 0.0;
+        for (unsigned s = 1; s < SYMBOL_COUNT; ++s) {
+            if (s == NEWLINE) continue;  // a line end closes the line: scored below
+            sum += std::exp(-(cost({h[0], h[1], static_cast<Symbol>(s)}) - cost(h)));
+        }
+        sum += std::exp(-(cost({h[0], h[1], NEWLINE}) - cost(h)));
+        EXPECT_NEAR(sum, 1.0, 0.04);
+    }
 }
 
 TEST(UniversitySpelling, ReadsBackAsTheTextItWasMadeFrom) {
