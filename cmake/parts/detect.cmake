@@ -16,6 +16,11 @@ add_executable(train_model ${PROJECT_SOURCE_DIR}/detect/training/train_model.cpp
   ${KAVIRON_DETECT_TRAINING} ${KAVIRON_DETECT_ENGINE})
 target_include_directories(train_model PRIVATE ${PROJECT_BINARY_DIR}/layers/detect)
 target_link_libraries(train_model PRIVATE kaviron_conversion)
+if(EMSCRIPTEN)
+  # Run by node at build time (the cross-compiling emulator), it reads the
+  # corpus from the source tree and writes the table into the build tree.
+  target_link_options(train_model PRIVATE -sNODERAWFS=1)
+endif()
 
 # The texts train_model reads (project_corpus_files in detect/training).
 file(GLOB KAVIRON_DETECT_ENGLISH CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/data/english/*.txt)
