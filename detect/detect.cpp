@@ -23,6 +23,16 @@ std::size_t prefix_end(ByteSpan sample, std::size_t size) {
     return end;
 }
 
+// One byte in a hundred a control byte (tab, line and form feed, carriage
+// return aside): no text is like that.
+bool is_data(ByteSpan bytes) {
+    std::size_t controls = 0;
+    for (std::uint8_t b : bytes) {
+        controls += (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F ? 1 : 0;
+    }
+    return controls * 100 >= bytes.size();
+}
+
 }  // namespace
 
 Detection detect_format(ByteSpan sample) {
@@ -39,14 +49,17 @@ Detection detect_format(ByteSpan sample) {
     static const Scorer scorer(DETECT_MODEL);
     // Most texts are told apart by their first few KiB: when the first 4 KiB
     // and the first 16 KiB name the same Tamil format beyond doubt, the rest
-    // is not read.  Text that is not Tamil is always read whole, for Tamil
-    // may follow an English preface.
+    // is not read.  Text that is not Tamil is read whole, for Tamil may
+    // follow an English preface, unless it is data (control bytes), which
+    // no Tamil follows.
     if (sample.size() > 16384) {
         FormatCode agreed = NOT_TAMIL;
         for (std::size_t size : {std::size_t{4096}, std::size_t{16384}}) {
-            const Detection d = scorer.detection(scorer.scores(sample.first(prefix_end(sample, size))));
-            const bool decisive = d.best.format != NOT_TAMIL && d.runner_up.confidence < DECISIVE * d.best.confidence;
-            if (!decisive || (agreed != NOT_TAMIL && agreed != d.best.format)) break;
+            const ByteSpan prefix = sample.first(prefix_end(sample, size));
+            const Detection d = scorer.detection(scorer.scores(prefix));
+            const bool decisive = d.runner_up.confidence < DECISIVE * d.best.confidence;
+            if (decisive && d.best.format == NOT_TAMIL && is_data(prefix)) return d;
+            if (!decisive || d.best.format == NOT_TAMIL || (agreed != NOT_TAMIL && agreed != d.best.format)) break;
             if (agreed == d.best.format) return d;
             agreed = d.best.format;
         }
