@@ -269,7 +269,8 @@ TEST(FastLoops, WriteUnicodeAsBefore) {
 
 // Letter code with the codes the mask looks at mixed in: what each target
 // lacks, foreign and typographic characters in roman passages (cut anywhere),
-// commands, switches and line ends; the counts and lines of what is lost too.
+// commands, switches and line ends, written as "?" and look-alikes or
+// dropped; the counts and lines of what is lost too.
 TEST(FastLoops, MaskForeignAsBefore) {
     const auto lines = corpus_in([](const std::string& line) {
         return testing::one_call(read_unicode, line, read_unicode_max_output(line.size()));
@@ -285,9 +286,12 @@ TEST(FastLoops, MaskForeignAsBefore) {
     const TextMaker make_text(lines, {'A', 'S', 'T', 'U', 'X', 'n', 'o', 'z', 'Y', 'Z', 'a', 'h', 'm', '[', '_', '\\',
                                       ' ', '\n', 0xA3, 0xA5, 0xAB, 0xAE, 0xAF, 0xB3, 0xB4, 0xB4, 0xB6, 0xC3, 0xC0,
                                       0xA9, 0xE2, 0x80, 0x94, 0xA6, 0x9C, 0xF0, 0x9F, 0x98, 0xE9});
-    for (const FormatCode target : {FMT_GLYPH, FMT_MYLAI, FMT_TYPEWRITER, FMT_CDAC}) {
+    for (const FormatCode target : {FMT_GLYPH, FMT_MYLAI, FMT_TYPEWRITER, FMT_CDAC})
+    for (const bool drop : {false, true}) {
         SCOPED_TRACE(static_cast<int>(target));
-        const ForeignMaskState fresh = foreign_mask_for(target);
+        SCOPED_TRACE(drop ? "dropped" : "replaced");
+        ForeignMaskState fresh = foreign_mask_for(target);
+        fresh.losses.drop = drop;
         expect_same_as_before(fresh, now, now_finish, before, before_finish, make_text);
         // What is lost or approximated, and on which line, in pieces.
         std::mt19937 rng(5);
