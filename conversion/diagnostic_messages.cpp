@@ -21,11 +21,24 @@ std::string invalid_input_message(const Diagnostics& d, const std::string& sourc
            " in " + source_name + ", the first at byte offset " + std::to_string(d.first_invalid_offset);
 }
 
+namespace {
+
+std::string characters(std::uint64_t n) { return std::to_string(n) + " character" + (n == 1 ? "" : "s"); }
+
+}  // namespace
+
+// How many became ASCII look-alikes and how many "?", each with the first of them.
 std::string lost_characters_message(const Diagnostics& d, const std::string& source_name) {
-    if (d.lost == 0) return {};
-    return std::to_string(d.lost) + " character" + (d.lost == 1 ? "" : "s") + " of " + source_name +
-           " cannot be written in the target format and became \"?\" (the first: " +
-           describe_character(d.first_lost) + " on line " + std::to_string(d.first_lost_line) + ")";
+    if (d.lost == 0 && d.approximated == 0) return {};
+    auto first = [](char32_t c, std::uint64_t line) {
+        return " (the first: " + describe_character(c) + " on line " + std::to_string(line) + ")";
+    };
+    const std::string alike = "became ASCII look-alikes" + first(d.first_approximated, d.first_approximated_line);
+    const std::string lost = "became \"?\"" + first(d.first_lost, d.first_lost_line);
+    std::string what = characters(d.lost + d.approximated) + " of " + source_name + " cannot be written in the target format";
+    if (d.lost == 0) return what + " and " + alike;
+    if (d.approximated == 0) return what + " and " + lost;
+    return what + ": " + std::to_string(d.approximated) + " " + alike + ", " + std::to_string(d.lost) + " " + lost;
 }
 
 }  // namespace kaviron

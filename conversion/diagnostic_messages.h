@@ -13,7 +13,8 @@ namespace kaviron {
 std::string invalid_input_message(const Diagnostics& d, const std::string& source_name);
 
 // "N character(s) of SOURCE cannot be written in the target format and
-// became "?" (the first: U+XXXX 'c' on line L)"; empty when none was lost.
+// became "?" (the first: U+XXXX 'c' on line L)", or "... became ASCII
+// look-alikes (...)", or both counts; empty when nothing was lost.
 std::string lost_characters_message(const Diagnostics& d, const std::string& source_name);
 
 // "U+00E9 'é'": a character as the messages name it.

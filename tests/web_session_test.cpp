@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -128,6 +129,43 @@ TEST(WebModule, RefusesCodesWithoutAChain) {
 }
 
 class WebModuleWarnings : public testing::ProgramFolderTest {};
+class WebModuleDetection : public testing::ProgramFolderTest {};
+
+// The module's detection, in the words of `kaviron --detect`: the best
+// candidate and the runner-up with two decimals.
+std::string module_detection(const std::string& text) {
+    std::size_t n = std::min(text.size(), kv_detect_sample_size());
+    std::memcpy(kv_sample(n), text.data(), n);
+    std::istringstream lines(kv_detect(n));
+    std::string best, second = "not-tamil";
+    double best_confidence = 0, second_confidence = 0;
+    lines >> best >> best_confidence >> second >> second_confidence;
+    char said[128];
+    std::snprintf(said, sizeof said, "%s %.2f (runner-up %s %.2f)", best.c_str(), best_confidence, second.c_str(),
+                  second_confidence);
+    return said;
+}
+
+TEST_F(WebModuleDetection, SaysWhatTheProgramSays) {
+    std::vector<std::string> texts;
+    std::string unicode;
+    std::vector<std::string> lines = testing::corpus_lines();
+    for (std::size_t i = 0; i < 300 && i < lines.size(); ++i) unicode += lines[i] + "\n";
+    for (FormatCode f : {FMT_UNICODE, FMT_TSCII, FMT_GLYPH, FMT_MYLAI, FMT_CDAC, FMT_NELVI}) {
+        texts.push_back(testing::convert_through(FMT_UNICODE, f, STYLE_MODERN, unicode));
+    }
+    texts.push_back("vaNakkam\n");
+    texts.push_back("The quick brown fox jumps over the lazy dog.\n");
+    texts.push_back(std::string(100000, 'x'));  // longer than the sample
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        testing::spit(dir_ / "in.txt", text);
+        testing::RunResult r = testing::run_program({"--detect", "in.txt"}, "", {}, dir_);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ("in.txt: " + module_detection(text) + "\n", r.out);
+    }
+    EXPECT_STREQ(kv_detect(0), "");  // nothing to judge
+}
 
 // The page reads invalid UTF-8 as --lenient does, and says what the
 // program says on stderr, without its "kaviron: warning: ".

@@ -99,6 +99,19 @@ function kavironEngine(root) {
     this.formats = formats;
     this.styles = STYLES;
     this.Session = Session;
+    // Which format a text is in, from its first detectSample bytes: every
+    // candidate as { name, confidence }, the most likely first ("not-tamil"
+    // for none of them); empty when there is nothing to judge.
+    this.detectSample = M._kv_detect_sample_size() >>> 0;
+    this.detectThreshold = M._kv_detect_threshold();
+    this.detect = (bytes) => {
+      const sample = bytes.subarray(0, this.detectSample);
+      M.HEAPU8.set(sample, M._kv_sample(sample.length) >>> 0);
+      return M.UTF8ToString(M._kv_detect(sample.length)).split('\n').filter((l) => l).map((line) => {
+        const [name, confidence] = line.split(' ');
+        return { name, confidence: Number(confidence) };
+      });
+    };
     // A whole text at once.
     this.convert = (bytes, source, target, style, sourceName) => {
       const session = new Session(source, target, style);

@@ -1,10 +1,14 @@
 #include "web/module.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "conversion/format_names.h"
 #include "conversion/format_table.h"
+#include "detect/detect.h"
 #include "web/session.h"
 
 using kaviron::WebSession;
@@ -15,6 +19,11 @@ const kaviron::FormatName* format_at(int index) {
     const auto& names = kaviron::format_names();
     if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return nullptr;
     return &names[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::uint8_t>& sample() {
+    static std::vector<std::uint8_t> bytes;
+    return bytes;
 }
 
 std::string& returned_text() {
@@ -82,5 +91,28 @@ const char* kv_warnings(WebSession* s, const char* source_name) {
 }
 
 void kv_close(WebSession* s) { delete s; }
+
+std::size_t kv_detect_sample_size() { return kaviron::DETECT_SAMPLE; }
+
+double kv_detect_threshold() { return kaviron::AUTO_THRESHOLD; }
+
+std::uint8_t* kv_sample(std::size_t size) {
+    sample().resize(std::min(size, kaviron::DETECT_SAMPLE));
+    return sample().data();
+}
+
+const char* kv_detect(std::size_t size) {
+    std::string& text = returned_text();
+    text.clear();
+    kaviron::Detection d = kaviron::detect_format(
+        kaviron::ByteSpan(sample().data(), std::min(size, sample().size())));
+    if (d.empty) return text.c_str();
+    for (const kaviron::Candidate& c : d.candidates) {
+        char confidence[32];
+        std::snprintf(confidence, sizeof confidence, " %.4f\n", c.confidence);
+        text += kaviron::candidate_name(c.format) + confidence;
+    }
+    return text.c_str();
+}
 
 }

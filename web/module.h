@@ -40,4 +40,13 @@ KAVIRON_EXPORT void kv_take(kaviron::WebSession* s);
 KAVIRON_EXPORT const char* kv_warnings(kaviron::WebSession* s, const char* source_name);
 KAVIRON_EXPORT void kv_close(kaviron::WebSession* s);
 
+// Which format a text is in: copy up to its first kv_detect_sample_size()
+// bytes to kv_sample(size), then kv_detect(size) gives every candidate as
+// "name confidence" lines, the most likely first ("not-tamil" for text in
+// none of them); empty when there was nothing to judge.
+KAVIRON_EXPORT std::size_t kv_detect_sample_size();
+KAVIRON_EXPORT double kv_detect_threshold();  // the least confidence -f auto acts on
+KAVIRON_EXPORT std::uint8_t* kv_sample(std::size_t size);
+KAVIRON_EXPORT const char* kv_detect(std::size_t size);
+
 }

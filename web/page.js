@@ -15,7 +15,7 @@
   const GLYPH_FONT_FORMAT = T.GLYPH_FONT;
   const $ = (id) => document.getElementById(id);
   const ui = {
-    from: $('from'), to: $('to'), style: $('style'), swap: $('swap'),
+    from: $('from'), to: $('to'), style: $('style'), swap: $('swap'), detect: $('detect'),
     input: $('input'), open: $('open'), closeFile: $('close-file'), inputNote: $('input-note'),
     output: $('output'), hex: $('hex'), showHex: $('show-hex'), outputNote: $('output-note'),
     copy: $('copy'), download: $('download'),
@@ -28,6 +28,7 @@
   let result = null;      // { parts: [Uint8Array], size, target, name }
   let pending = 0;        // the conversion whose result counts
   let shownFrom = '';     // the source format the input text area is shown for
+  let notice = '';        // what Detect found, shown above the warnings until the next change
 
   // The page's state on its root element: loading, busy, ready or error,
   // and how many conversions have finished, for scripts that drive it.
@@ -55,11 +56,11 @@
 
   function showMessages(lines, kind) {
     ui.messages.replaceChildren();
-    for (const line of lines) {
+    for (const [line, k] of [[notice, 'info']].concat(lines.map((l) => [l, kind]))) {
       if (!line) continue;
       const p = document.createElement('p');
-      p.className = kind;
-      p.textContent = ({ error: 'Error: ', warning: 'Warning: ' }[kind] || '') + line;
+      p.className = k;
+      p.textContent = ({ error: 'Error: ', warning: 'Warning: ' }[k] || '') + line;
       ui.messages.appendChild(p);
     }
   }
@@ -76,6 +77,7 @@
       }
       select.disabled = false;
     }
+    ui.detect.disabled = false;
     ui.from.value = 'nelvi';
     ui.to.value = GLYPH_FONT_FORMAT;
   }
@@ -178,8 +180,10 @@
 
   // --- converting -----------------------------------------------------------
 
-  function convert() {
+  // `keepNotice`: what Detect found stays shown; any other change clears it.
+  function convert(keepNotice) {
     if (!converter) return;
+    if (keepNotice !== true) notice = '';
     updateChoices();
     writeLink();
     const job = { source: ui.from.value, target: ui.to.value, style: ui.style.value };
@@ -247,9 +251,45 @@
     });
   }
 
+  // --- detection ------------------------------------------------------------
+
+  // "nelvi 0.77 (runner-up university 0.23)", as the command line's --detect says it.
+  function describeDetection(candidates) {
+    const [best, second] = candidates;
+    const runnerUp = second || { name: 'not-tamil', confidence: 0 };
+    return `${best.name} ${best.confidence.toFixed(2)} (runner-up ${runnerUp.name} ${runnerUp.confidence.toFixed(2)})`;
+  }
+
+  // Sets the source format to the one the text is most likely in, when sure enough.
+  async function detect() {
+    const engine = converter.engine;
+    const sample = file ? new Uint8Array(await file.slice(0, engine.detectSample).arrayBuffer())
+                        : T.guessBytes(ui.input.value, shownFrom);
+    const candidates = engine.detect(sample);
+    const best = candidates[0];
+    const source = best && formatOf(best.name);
+    if (!best) {
+      notice = 'Detect: there is no text to judge.';
+    } else if (best.confidence >= engine.detectThreshold && source && source.reads) {
+      notice = `Detected: ${describeDetection(candidates)}.`;
+      if (ui.from.value !== source.name) {
+        ui.from.value = source.name;
+        if (file) {
+          await openFile(file, true);  // the preview in the format found
+          return;
+        }
+      }
+    } else {
+      notice = best.name === 'not-tamil' && best.confidence >= engine.detectThreshold
+        ? `Detect: this is not Tamil text in any of the formats (${describeDetection(candidates)}).`
+        : `Detect is not sure: ${describeDetection(candidates)}; choose the source format yourself.`;
+    }
+    convert(true);
+  }
+
   // --- files ----------------------------------------------------------------
 
-  async function openFile(f) {
+  async function openFile(f, keepNotice) {
     file = f;
     ui.input.readOnly = true;
     ui.closeFile.hidden = false;
@@ -260,7 +300,7 @@
                                (cut < f.size ? `; its first ${size(cut)} are shown.` : '.') +
                                ' Type instead to convert typed text.';
     ui.inputNote.hidden = false;
-    convert();
+    convert(keepNotice);
   }
 
   function closeFile() {
@@ -358,6 +398,7 @@
       });
     }
     ui.swap.addEventListener('click', swap);
+    ui.detect.addEventListener('click', detect);
     ui.open.addEventListener('change', () => {
       if (ui.open.files.length) openFile(ui.open.files[0]);
       ui.open.value = '';

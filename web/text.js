@@ -69,6 +69,15 @@
     return { bytes: bytes.subarray(0, n), unmapped, first, firstLine };
   }
 
+  // Typed text whose format is not known yet: the Windows-1252 bytes of its
+  // characters when every one has such a byte (8-bit or romanized text),
+  // else UTF-8 (Unicode text).
+  function guessBytes(text, shownFormat) {
+    text = fromShown(text, shownFormat);
+    const asEightBit = textToBytes(text, 'mylai');
+    return asEightBit.unmapped ? new TextEncoder().encode(text) : asEightBit.bytes;
+  }
+
   // The longest start of `bytes` up to `limit` that ends on a whole UTF-8
   // character (for 8-bit text, simply the first `limit` bytes).
   function cutPoint(bytes, limit, format) {
@@ -99,6 +108,6 @@
     return lines.join('\n');
   }
 
-  root.KavironText = { GLYPH_FONT, isUnicode, bytesToText, toShown, fromShown, textToBytes, cutPoint,
+  root.KavironText = { GLYPH_FONT, isUnicode, bytesToText, toShown, fromShown, textToBytes, guessBytes, cutPoint,
                        unmappedWarning, hex };
 })(self);

@@ -9,16 +9,17 @@
 #   index.html, style.css, *.js   the page
 #   KAVIRON.TTF      the glyph font, offered for download
 #   KAVIRON-display.ttf  the same with one more code point, for @font-face
-kaviron_layer(web DEPENDS conversion)
+kaviron_layer(web DEPENDS conversion detect)
 
 set(KAVIRON_SITE ${PROJECT_BINARY_DIR}/site)
 set(KAVIRON_WASM_EXPORTS
   _kv_format_count _kv_format_code _kv_format_name _kv_format_description _kv_format_reads _kv_format_writes
-  _kv_open _kv_input _kv_push _kv_finish _kv_output _kv_output_size _kv_take _kv_warnings _kv_close)
+  _kv_open _kv_input _kv_push _kv_finish _kv_output _kv_output_size _kv_take _kv_warnings _kv_close
+  _kv_detect_sample_size _kv_detect_threshold _kv_sample _kv_detect)
 list(JOIN KAVIRON_WASM_EXPORTS "," KAVIRON_WASM_EXPORT_LIST)
 
 # SIMD: the TSCII-to-Unicode converter's SSE2 blocks run as wasm SIMD.
-foreach(layer core readers writers conversion web)
+foreach(layer core readers writers conversion detect web)
   target_compile_options(kaviron_${layer} PRIVATE -msimd128 -msse2)
 endforeach()
 

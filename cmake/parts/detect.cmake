@@ -19,7 +19,7 @@ target_link_libraries(train_model PRIVATE kaviron_conversion)
 if(EMSCRIPTEN)
   # Run by node at build time (the cross-compiling emulator), it reads the
   # corpus from the source tree and writes the table into the build tree.
-  target_link_options(train_model PRIVATE -sNODERAWFS=1)
+  target_link_options(train_model PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
 endif()
 
 # The texts train_model reads (project_corpus_files in detect/training).
@@ -40,4 +40,6 @@ target_sources(kaviron_detect PRIVATE ${KAVIRON_DETECT_MODEL})
 add_library(kaviron_detect_training STATIC ${KAVIRON_DETECT_TRAINING})
 target_link_libraries(kaviron_detect_training PUBLIC kaviron_detect)
 
-target_link_libraries(kaviron_app PUBLIC kaviron_detect)
+if(TARGET kaviron_app)  # not in the WebAssembly build
+  target_link_libraries(kaviron_app PUBLIC kaviron_detect)
+endif()

@@ -2,7 +2,7 @@
 # beside the others; the WebAssembly module and the page itself come from
 # scripts/build-web, which this build runs into <build>/web when
 # KAVIRON_BUILD_WEB is on (the default preset), for the browser tests.
-kaviron_layer(web DEPENDS conversion)
+kaviron_layer(web DEPENDS conversion detect)
 
 option(KAVIRON_BUILD_WEB "Build the web page with emscripten (scripts/build-web) and test it in Chromium" OFF)
 if(NOT KAVIRON_BUILD_WEB)

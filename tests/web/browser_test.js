@@ -551,6 +551,46 @@ test('glyph-font text is drawn whole, la (a soft hyphen) too, and copied as it i
   await page.close();
 });
 
+// What `kaviron --detect` says of bytes: "nelvi 0.77 (runner-up university 0.23)".
+function detectedByProgram(bytes) {
+  return kaviron(['--detect'], { input: bytes }).out.toString().trim().replace(/^-: /, '');
+}
+
+test('Detect sets the source format the program would detect, or says it is not sure', async () => {
+  const page = await open('file', '#from=nelvi&to=madurai');
+  // Typed Unicode text.
+  const unicode = fs.readFileSync(CORPUS, 'utf8').split('\n').slice(0, 40).join('\n');
+  await andWait(page, () => page.$eval('#input', (t, text) => {
+    t.value = text;
+    t.dispatchEvent(new Event('input'));
+  }, unicode));
+  await andWait(page, () => page.click('#detect'));
+  let state = await pageState(page);
+  assert.equal(state.from, 'unicode');
+  assert.equal(state.messages[0], `Detected: ${detectedByProgram(unicode)}.`);
+  assert.equal(state.output, shown(kaviron(['-f', 'unicode', '-t', 'madurai'], { input: unicode }).out, 'madurai'));
+
+  // A file: the whole of it converts in the format found.
+  const tscii = 'corpus.tscii.txt';
+  file('corpus.unicode.txt', unicode);
+  kaviron(['-f', 'unicode', '-t', 'tscii', 'corpus.unicode.txt', '-o', tscii]);
+  await openFile(page, tscii);
+  await andWait(page, () => page.click('#detect'));
+  state = await pageState(page);
+  assert.equal(state.from, 'tscii');
+  assert.equal(state.messages[0], `Detected: ${detectedByProgram(fs.readFileSync(path.join(OUT, tscii)))}.`);
+  assert.deepEqual((await download(page)).bytes, converted('tscii', 'madurai', tscii).bytes);
+
+  // Too short to be sure: the choice stays.
+  await page.click('#close-file');
+  await typeText(page, 'vaNakkam');
+  await andWait(page, () => page.click('#detect'));
+  state = await pageState(page);
+  assert.equal(state.from, 'tscii');
+  assert.equal(state.messages[0], `Detect is not sure: ${detectedByProgram('vaNakkam')}; choose the source format yourself.`);
+  await page.close();
+});
+
 test('the hex view shows the output\'s bytes', async () => {
   const page = await open('file', '#from=nelvi&to=mylai&text=vaNakkam%20kOyil');
   await page.click('#show-hex');
@@ -640,8 +680,8 @@ test('every control has a name, works from the keyboard, and fits a phone\'s wid
     await page.keyboard.press('Tab');
     order.push(await page.evaluate(() => document.activeElement.id));
   }
-  assert.deepEqual(order.slice(0, 10),
-                   ['from', 'swap', 'to', 'style', 'open', 'input', 'copy', 'download', 'show-hex', 'output']);
+  assert.deepEqual(order.slice(0, 11),
+                   ['from', 'detect', 'swap', 'to', 'style', 'open', 'input', 'copy', 'download', 'show-hex', 'output']);
 
   // Choosing with the arrow keys converts, and Space on Swap swaps.
   await page.focus('#to');
