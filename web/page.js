@@ -38,6 +38,12 @@
     if (s === 'ready' || s === 'error') document.documentElement.dataset.finished = String(++finished);
   }
 
+  // The input text area's text, shown for the source format `format`.
+  function setInput(text, format) {
+    ui.input.value = T.toShown(text, format);
+    shownFrom = format;
+  }
+
   function formatOf(name) {
     return converter.engine.formats.find((f) => f.name === name);
   }
@@ -97,7 +103,7 @@
     }
     if (params.has('text')) {
       closeFile();
-      ui.input.value = T.toShown(params.get('text'), ui.from.value);
+      setInput(params.get('text'), ui.from.value);
     }
     return problems;
   }
@@ -295,7 +301,7 @@
     ui.closeFile.hidden = false;
     const head = new Uint8Array(await f.slice(0, SHOW_LIMIT + 4).arrayBuffer());
     const cut = T.cutPoint(head, SHOW_LIMIT, ui.from.value);
-    ui.input.value = T.toShown(T.bytesToText(head.subarray(0, cut), ui.from.value), ui.from.value);
+    setInput(T.bytesToText(head.subarray(0, cut), ui.from.value), ui.from.value);
     ui.inputNote.textContent = `${f.name}, ${size(f.size)}: the whole file is converted` +
                                (cut < f.size ? `; its first ${size(cut)} are shown.` : '.') +
                                ' Type instead to convert typed text.';
@@ -355,7 +361,7 @@
       return;
     }
     closeFile();
-    ui.input.value = before ? T.toShown(T.bytesToText(firstBytes(before.size), to), to) : '';
+    setInput(before ? T.bytesToText(firstBytes(before.size), to) : '', to);
     convert();
   }
 
