@@ -18,6 +18,9 @@ public:
     virtual Progress convert(ByteSpan in, MutableByteSpan out, bool last) noexcept = 0;
     virtual std::size_t finish(MutableByteSpan out) noexcept = 0;
     virtual void collect(Diagnostics&) const noexcept {}
+    // A copy in the same state, to see how the text would end here while
+    // the original goes on; nullptr for a stage that cannot be copied.
+    virtual std::unique_ptr<Stage> clone() const { return nullptr; }
 };
 
 template <class State, Progress (*Convert)(State&, ByteSpan, MutableByteSpan, bool) noexcept,
@@ -33,6 +36,7 @@ public:
     void collect(Diagnostics& d) const noexcept override {
         if constexpr (requires { collect_diagnostics(state_, d); }) collect_diagnostics(state_, d);
     }
+    std::unique_ptr<Stage> clone() const override { return std::make_unique<StageOf>(state_); }
 
 private:
     State state_;

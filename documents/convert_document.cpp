@@ -10,6 +10,7 @@
 #include "core/utf8.h"
 #include "documents/document_error.h"
 #include "documents/docx.h"
+#include "documents/html.h"
 
 namespace kaviron {
 namespace {
@@ -34,6 +35,7 @@ std::string convert_document(DocumentKind kind, std::string_view bytes, const Do
                              DocumentReport& report) {
     switch (kind) {
         case DocumentKind::Docx: return convert_docx(bytes, options, report);
+        case DocumentKind::Html: return convert_html(bytes, options, report);
         default: break;
     }
     throw DocumentError(std::string(kind_description(kind)) + "s are not converted yet");

@@ -100,19 +100,31 @@ bool RunConverter::has_convertible(std::u32string_view text) const {
     return false;
 }
 
-void RunConverter::start() {
-    stages_ = conversion_stages(source_, target_, style_);
-    carry_.assign(stages_->size(), {});
+RunConverter::ChainState RunConverter::fresh() const {
+    ChainState c{std::move(*conversion_stages(source_, target_, style_)), {}};
+    c.carry.assign(c.stages.size(), {});
+    return c;
+}
+
+std::optional<RunConverter::ChainState> RunConverter::copy(const ChainState& c) const {
+    ChainState out;
+    for (const auto& stage : c.stages) {
+        std::unique_ptr<Stage> s = stage->clone();
+        if (!s) return std::nullopt;
+        out.stages.push_back(std::move(s));
+    }
+    out.carry = c.carry;
+    return out;
 }
 
 // Runs every stage over its pending input; with `last` the text ends here
 // and every stage is finished.
-std::string RunConverter::run(std::string_view in, bool last) {
+std::string RunConverter::run(ChainState& c, std::string_view in, bool last) const {
     std::string data(in);
     std::array<std::uint8_t, 4096> buf;
-    for (std::size_t k = 0; k < stages_->size(); ++k) {
-        Stage& stage = *(*stages_)[k];
-        std::string input = std::move(carry_[k]);
+    for (std::size_t k = 0; k < c.stages.size(); ++k) {
+        Stage& stage = *c.stages[k];
+        std::string input = std::move(c.carry[k]);
         input += data;
         std::string output;
         std::size_t pos = 0;
@@ -122,23 +134,32 @@ std::string RunConverter::run(std::string_view in, bool last) {
             pos += p.read;
             output.append(reinterpret_cast<const char*>(buf.data()), p.written);
             if (p.read == 0 && p.written == 0) {
-                // Waiting for look-ahead that only the next run can give.
+                // Waiting for look-ahead the rest of the text will give.
                 if (last) throw std::logic_error("a converter left input unread");
                 break;
             }
         }
-        carry_[k] = input.substr(pos);
+        c.carry[k] = input.substr(pos);
         if (last) output.append(reinterpret_cast<const char*>(buf.data()), stage.finish(buf));
         data = std::move(output);
     }
     return data;
 }
 
-// Ends the text the chain is converting and keeps what its converters noticed.
-void RunConverter::close() {
-    if (!stages_) return;
+std::string RunConverter::encode(std::u32string_view chars) const {
+    std::string bytes;
+    if (source_ == FMT_UNICODE) {
+        append_utf8(chars, bytes);
+    } else {
+        bytes.reserve(chars.size());
+        for (char32_t c : chars) bytes.push_back(static_cast<char>(*byte_of_char(c)));
+    }
+    return bytes;
+}
+
+void RunConverter::collect(const ChainState& c) {
     Diagnostics d;
-    for (const auto& stage : *stages_) stage->collect(d);
+    for (const auto& stage : c.stages) stage->collect(d);
     if (d.invalid_input != 0 && diagnostics_.invalid_input == 0) diagnostics_.first_invalid_offset = d.first_invalid_offset;
     diagnostics_.invalid_input += d.invalid_input;
     if (d.lost != 0 && diagnostics_.lost == 0) {
@@ -146,7 +167,106 @@ void RunConverter::close() {
         diagnostics_.first_lost_line = d.first_lost_line;
     }
     diagnostics_.lost += d.lost;
-    stages_.reset();
+}
+
+namespace {
+
+// Signs that belong to the letter before them.
+bool is_tamil_sign(char32_t c) { return c == 0x0B82 || (c >= 0x0BBE && c <= 0x0BCD) || c == 0x0BD7; }
+
+bool is_joiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+
+// Whether Tamil text may be cut between b and c (a and b before them):
+// never before a vowel sign or pulli, at a joiner, or inside the two
+// conjuncts written as one glyph, k.ssa and s.rii.
+bool is_syllable_break(char32_t a, char32_t b, char32_t c) {
+    if (is_tamil_sign(c) || is_joiner(b) || is_joiner(c)) return false;
+    if (b == 0x0BCD && ((a == 0x0B95 && c == 0x0BB7) || (a == 0x0BB8 && c == 0x0BB0))) return false;
+    return true;
+}
+
+// The character of UTF-8 text that ends just before `at`, or 0.
+char32_t char_before(std::string_view s, std::size_t at) {
+    std::size_t start = at;
+    while (start > 0 && at - start < 4) {
+        --start;
+        if (!utf8::is_continuation(static_cast<std::uint8_t>(s[start]))) break;
+    }
+    if (start == at) return 0;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(s.data()) + start;
+    int len = utf8::well_formed_length(p, at - start);
+    return len > 0 && static_cast<std::size_t>(len) == at - start ? utf8::decode(p, len) : 0;
+}
+
+}  // namespace
+
+// A cut at text position `at`, output position `out_at`, keeps syllables
+// whole on the side that is Unicode text.
+bool RunConverter::is_clean_cut(std::u32string_view text, std::size_t at, const std::string& whole,
+                                std::size_t out_at) const {
+    if (source_ == FMT_UNICODE && at > 0 && at < text.size()) {
+        if (!is_syllable_break(at >= 2 ? text[at - 2] : 0, text[at - 1], text[at])) return false;
+    }
+    if (target_ == FMT_UNICODE && out_at > 0 && out_at < whole.size()) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(whole.data());
+        if (utf8::is_continuation(p[out_at])) return false;
+        int len = utf8::well_formed_length(p + out_at, whole.size() - out_at);
+        char32_t c = len > 0 ? utf8::decode(p + out_at, len) : 0;
+        char32_t b = char_before(whole, out_at);
+        std::size_t b_len = b < 0x80 ? 1 : b < 0x800 ? 2 : b < 0x10000 ? 3 : 4;
+        char32_t a = out_at > b_len ? char_before(whole, out_at - b_len) : 0;
+        if (!is_syllable_break(a, b, c)) return false;
+    }
+    return true;
+}
+
+// Where in `whole` a run boundary at text position `at` goes: the first
+// place from there on where the text, ended, gives the start of `whole`,
+// and no syllable is cut.
+std::size_t RunConverter::place_cut(std::u32string_view text, std::size_t at, Probe probe, const std::string& whole) const {
+    for (; at < text.size(); ++at) {
+        std::size_t end = 0;
+        bool starts_whole = false;
+        if (probe.copied) {
+            std::optional<ChainState> ending = copy(probe.chain);
+            std::string tail = run(*ending, {}, true);
+            end = probe.written + tail.size();
+            starts_whole = end <= whole.size() && whole.compare(probe.written, tail.size(), tail) == 0;
+        } else {
+            // A stage that cannot be copied: the text up to here once more.
+            ChainState again = fresh();
+            std::string ended = run(again, encode(text.substr(0, at)), false);
+            ended += run(again, {}, true);
+            end = ended.size();
+            starts_whole = whole.compare(0, ended.size(), ended) == 0;
+        }
+        if (starts_whole && is_clean_cut(text, at, whole, end)) return end;
+        if (probe.copied) probe.written += run(probe.chain, encode(text.substr(at, 1)), false).size();
+    }
+    return whole.size();
+}
+
+std::string RunConverter::convert_stretch(std::u32string_view text, std::span<const std::size_t> boundaries,
+                                          std::vector<std::size_t>& cuts) {
+    ChainState chain = fresh();
+    std::string whole;
+    std::vector<Probe> probes;
+    std::size_t done = 0;
+    for (std::size_t b : boundaries) {
+        whole += run(chain, encode(text.substr(done, b - done)), false);
+        done = b;
+        std::optional<ChainState> snapshot = copy(chain);
+        probes.push_back({snapshot ? std::move(*snapshot) : ChainState{}, whole.size(), snapshot.has_value()});
+    }
+    whole += run(chain, encode(text.substr(done)), false);
+    whole += run(chain, {}, true);
+    collect(chain);
+    cuts.clear();
+    for (std::size_t j = 0; j < boundaries.size(); ++j) {
+        std::size_t cut = place_cut(text, boundaries[j], std::move(probes[j]), whole);
+        cuts.push_back(std::max(cut, cuts.empty() ? std::size_t{0} : cuts.back()));
+    }
+    return whole;
 }
 
 void RunConverter::append_output(std::string_view bytes, RunPieces& pieces) const {
@@ -162,51 +282,49 @@ void RunConverter::append_output(std::string_view bytes, RunPieces& pieces) cons
 
 std::vector<RunPieces> RunConverter::convert(std::span<const std::u32string> runs) {
     std::u32string whole;
-    std::vector<std::size_t> starts;
+    std::vector<std::size_t> starts;  // where each run starts in `whole`, and its end
     for (const std::u32string& r : runs) {
         starts.push_back(whole.size());
         whole += r;
     }
+    starts.push_back(whole.size());
     std::vector<bool> marks;
     mark_convertible(whole, marks);
 
     std::vector<RunPieces> result(runs.size());
-    std::size_t fed_run = 0;  // the last run whose text went into the chain
-    std::string pending;       // source bytes of the current run not yet run
-    auto encode = [&](char32_t c) {
-        if (source_ == FMT_UNICODE) {
-            std::uint8_t buf[4];
-            pending.append(reinterpret_cast<const char*>(buf), utf8::encode(c, buf));
+    std::vector<std::size_t> boundaries, owners, cuts;
+    std::size_t first_run = 0;  // the first run that reaches past the stretch's start
+    for (std::size_t a = 0; a < whole.size();) {
+        std::size_t b = a;
+        while (b < whole.size() && marks[b] == marks[a]) ++b;
+        while (first_run < runs.size() && starts[first_run + 1] <= a) ++first_run;
+        if (!marks[a]) {
+            for (std::size_t r = first_run; r < runs.size() && starts[r] < b; ++r) {
+                std::size_t from = std::max(a, starts[r]), to = std::min(b, starts[r + 1]);
+                if (from >= to) continue;
+                RunPieces& pieces = result[r];
+                if (pieces.empty() || pieces.back().converted) pieces.push_back({{}, false});
+                pieces.back().text.append(whole, from, to - from);
+            }
         } else {
-            pending.push_back(static_cast<char>(*byte_of_char(c)));
-        }
-    };
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        RunPieces& pieces = result[r];
-        for (std::size_t i = 0; i < runs[r].size(); ++i) {
-            char32_t c = runs[r][i];
-            if (marks[starts[r] + i]) {
-                if (!stages_) start();
-                encode(c);
-                fed_run = r;
-                continue;
+            // The runs this stretch touches, and where each later one starts in it.
+            boundaries.clear();
+            owners.clear();
+            std::size_t r = first_run;
+            owners.push_back(r);
+            for (++r; r < runs.size() && starts[r] < b; ++r) {
+                if (starts[r] <= a) continue;
+                boundaries.push_back(starts[r] - a);
+                owners.push_back(r);
             }
-            if (stages_) {
-                append_output(run(pending, true), pieces);
-                pending.clear();
-                close();
+            std::string out = convert_stretch(std::u32string_view(whole).substr(a, b - a), boundaries, cuts);
+            for (std::size_t j = 0; j < owners.size(); ++j) {
+                std::size_t from = j == 0 ? 0 : cuts[j - 1];
+                std::size_t to = j < cuts.size() ? cuts[j] : out.size();
+                append_output(std::string_view(out).substr(from, to - from), result[owners[j]]);
             }
-            if (pieces.empty() || pieces.back().converted) pieces.push_back({{}, false});
-            pieces.back().text.push_back(c);
         }
-        if (stages_ && !pending.empty()) {
-            append_output(run(pending, false), pieces);
-            pending.clear();
-        }
-    }
-    if (stages_) {
-        append_output(run({}, true), result[fed_run]);
-        close();
+        a = b;
     }
     return result;
 }

@@ -2,19 +2,19 @@
 // Converts the text of a paragraph's runs.  Word processors split runs
 // anywhere, inside a syllable too, and a legacy encoding keeps a prebase
 // vowel sign in front of its consonant, often in the run before.  So the
-// consecutive runs of one paragraph go through one chain of converters as
-// one text: each run's text is fed in turn, and the state the converters
-// carry (a pending sign, their look-ahead, output they may still change)
-// goes on into the next run.  What a converter holds back at a run's end
-// comes out in a later run: a formatting boundary inside a syllable moves
-// to the syllable's end, and the runs together hold exactly what converting
-// the paragraph's plain text gives.
+// consecutive runs of one paragraph are converted as one text, in one pass
+// of the chain, and the result is cut back into runs: a run boundary stays
+// where it was when the text converted up to it, ended there, is the start
+// of the whole result and falls between syllables; otherwise it moves on
+// to the first such place, so a syllable goes with the run it begins in.
+// The runs together hold exactly what converting the paragraph's plain
+// text gives.
 //
 // Which characters convert: for an 8-bit source, every character that
 // stands for a byte (byte_chars.h); for a Unicode source, the stretches
 // from a Tamil character to a Tamil character with no letter of another
-// script between them.  Everything else is kept as it is, and the chain is
-// finished before it, so no syllable reaches across kept text.
+// script between them.  Everything else is kept as it is, and the text is
+// ended before it, so no syllable reaches across kept text.
 #include <optional>
 #include <span>
 #include <string>
@@ -55,17 +55,32 @@ public:
     FormatCode target() const { return target_; }
 
 private:
+    struct ChainState {
+        Stages stages;
+        std::vector<std::string> carry;  // input each stage left unread, waiting for look-ahead
+    };
+    // A chain part way through a text, and how much it has written so far.
+    struct Probe {
+        ChainState chain;
+        std::size_t written = 0;
+        bool copied = true;  // false: the chain could not be copied and is replayed instead
+    };
+
     void mark_convertible(std::u32string_view text, std::vector<bool>& marks) const;
-    void start();
-    std::string run(std::string_view in, bool last);
-    void close();
+    ChainState fresh() const;
+    std::optional<ChainState> copy(const ChainState& c) const;
+    std::string run(ChainState& c, std::string_view in, bool last) const;
+    std::string encode(std::u32string_view chars) const;
+    void collect(const ChainState& c);
+    std::string convert_stretch(std::u32string_view text, std::span<const std::size_t> boundaries,
+                                std::vector<std::size_t>& cuts);
+    std::size_t place_cut(std::u32string_view text, std::size_t at, Probe probe, const std::string& whole) const;
+    bool is_clean_cut(std::u32string_view text, std::size_t at, const std::string& whole, std::size_t out_at) const;
     void append_output(std::string_view bytes, RunPieces& pieces) const;
 
     FormatCode source_, target_;
     StyleOption style_;
     ByteForm form_;
-    std::optional<Stages> stages_;
-    std::vector<std::string> carry_;  // input each stage left unread, waiting for look-ahead
     Diagnostics diagnostics_;
 };
 
