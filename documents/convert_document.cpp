@@ -11,6 +11,8 @@
 #include "documents/document_error.h"
 #include "documents/docx.h"
 #include "documents/html.h"
+#include "documents/odt.h"
+#include "documents/rtf.h"
 
 namespace kaviron {
 namespace {
@@ -36,6 +38,8 @@ std::string convert_document(DocumentKind kind, std::string_view bytes, const Do
     switch (kind) {
         case DocumentKind::Docx: return convert_docx(bytes, options, report);
         case DocumentKind::Html: return convert_html(bytes, options, report);
+        case DocumentKind::Odt: return convert_odt(bytes, options, report);
+        case DocumentKind::Rtf: return convert_rtf(bytes, options, report);
         default: break;
     }
     throw DocumentError(std::string(kind_description(kind)) + "s are not converted yet");

@@ -74,7 +74,8 @@ class Styles {
 public:
     Styles() = default;
     Styles(XmlPart& part, const Names& w) {
-        for (pugi::xml_node s : part.root().children(w("style").c_str())) {
+        const std::string style_element = w("style");
+        for (pugi::xml_node s : part.root().children(style_element.c_str())) {
             std::string id = s.attribute(w("styleId").c_str()).value();
             by_id_[id] = s;
             if (std::string_view(s.attribute(w("type").c_str()).value()) == "paragraph" && is_true_default(s, w)) {
