@@ -57,6 +57,8 @@ bool is_style_word(std::string_view w) {
 }  // namespace
 
 std::string normalized_font_name(std::string_view font) {
+    // A list of families ("Mylai, serif") names its first.
+    font = font.substr(0, font.find(','));
     std::string s;
     for (char c : font) {
         if (c == '"' || c == '\'') continue;
@@ -68,10 +70,9 @@ std::string normalized_font_name(std::string_view font) {
         s.erase(0, start == std::string::npos ? s.size() : start);
     };
     trim();
-    // Drop trailing style words ("Mylai Bold", "Bamini-Plain", "X,Italic"),
-    // never the whole name.
+    // Drop trailing style words ("Mylai Bold", "Bamini-Plain"), never the whole name.
     while (true) {
-        std::size_t cut = s.find_last_of(" -_,");
+        std::size_t cut = s.find_last_of(" -_");
         if (cut == std::string::npos || cut == 0) break;
         if (!is_style_word(std::string_view(s).substr(cut + 1))) break;
         s.resize(cut);

@@ -220,6 +220,21 @@ bool RunConverter::is_clean_cut(std::u32string_view text, std::size_t at, const 
     return true;
 }
 
+// Whether the text from `at` on, converted afresh, goes on as `whole` does
+// from `out_at`: a converter that drops what the end cut off (a prebase
+// sign waiting for its consonant) ends the first part cleanly, and only
+// this shows the cut was inside a syllable.  A window of the text is
+// enough, since a syllable is short.
+bool RunConverter::continues(std::u32string_view text, std::size_t at, const std::string& whole, std::size_t out_at) const {
+    constexpr std::size_t WINDOW = 32;
+    ChainState rest = fresh();
+    const std::size_t end = std::min(text.size(), at + WINDOW);
+    const bool last = end == text.size();
+    std::string got = run(rest, encode(text.substr(at, end - at)), last);
+    if (out_at + got.size() > whole.size() || whole.compare(out_at, got.size(), got) != 0) return false;
+    return !last || out_at + got.size() == whole.size();
+}
+
 // Where in `whole` a run boundary at text position `at` goes: the first
 // place from there on where the text, ended, gives the start of `whole`,
 // and no syllable is cut.
@@ -240,7 +255,7 @@ std::size_t RunConverter::place_cut(std::u32string_view text, std::size_t at, Pr
             end = ended.size();
             starts_whole = whole.compare(0, ended.size(), ended) == 0;
         }
-        if (starts_whole && is_clean_cut(text, at, whole, end)) return end;
+        if (starts_whole && is_clean_cut(text, at, whole, end) && continues(text, at, whole, end)) return end;
         if (probe.copied) probe.written += run(probe.chain, encode(text.substr(at, 1)), false).size();
     }
     return whole.size();

@@ -75,6 +75,7 @@ private:
     std::string convert_stretch(std::u32string_view text, std::span<const std::size_t> boundaries,
                                 std::vector<std::size_t>& cuts);
     std::size_t place_cut(std::u32string_view text, std::size_t at, Probe probe, const std::string& whole) const;
+    bool continues(std::u32string_view text, std::size_t at, const std::string& whole, std::size_t out_at) const;
     bool is_clean_cut(std::u32string_view text, std::size_t at, const std::string& whole, std::size_t out_at) const;
     void append_output(std::string_view bytes, RunPieces& pieces) const;
 
