@@ -80,9 +80,9 @@ int convert_document_input(const std::string& name, const DocumentInput& input, 
     if (to.kind == Endpoint::Kind::File) {
         std::optional<DocumentKind> out_kind = kind_from_extension(to.name);
         if (out_kind && *out_kind != input.kind) {
-            host.report_error(what + "a " + std::string(kind_description(input.kind)) + " becomes a " +
-                              std::string(kind_description(input.kind)) + ", but the output " + in_quotes(to.name) +
-                              " is named as a " + std::string(kind_description(*out_kind)));
+            host.report_error(what + "the output " + in_quotes(to.name) + " is named for a " +
+                              std::string(kind_description(*out_kind)) + ", but a document converts into one of its own kind (" +
+                              std::string(kind_description(input.kind)) + ")");
             return 0;
         }
     }

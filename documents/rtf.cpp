@@ -409,12 +409,14 @@ private:
                 append_unicode(p.text, out);
                 out += "}";
             } else if (unicode) {
-                // Word and LibreOffice draw Tamil with the associated (complex-script) font and attributes.
-                out += "{\\uc1\\f" + f + "\\af" + f;
+                // Word and LibreOffice draw Tamil with the complex-script
+                // ("associated") font, weight, posture and size, which
+                // follow \rtlch; the language is Tamil (1097).
+                out += "{\\uc1\\rtlch\\alang1097\\af" + f;
                 if (g.bold) out += "\\ab";
                 if (g.italic) out += "\\ai";
                 if (g.size > 0) out += "\\afs" + std::to_string(g.size);
-                out += " ";
+                out += "\\ltrch\\f" + f + " ";
                 append_unicode(p.text, out);
                 out += "}";
             } else {
