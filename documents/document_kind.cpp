@@ -145,6 +145,8 @@ DocumentKind document_kind(std::string_view name, std::string_view bytes) {
         return by_content.value_or(DocumentKind::Text);
     }
     if (by_content == by_name) return *by_name;
+    // Any text may be a page: markup is not required to come first.
+    if (by_name == DocumentKind::Html && s.what == Sniffed::Text) return DocumentKind::Html;
     switch (s.what) {
         case Sniffed::Encrypted: throw DocumentError("the document is encrypted");
         case Sniffed::DamagedZip: throw DocumentError(s.detail);

@@ -1,5 +1,8 @@
 #include "documents/xml_part.h"
 
+#include <utility>
+#include <vector>
+
 #include "documents/document_error.h"
 
 namespace kaviron {
@@ -138,6 +141,18 @@ XmlPart::XmlPart(std::string_view bytes, std::string name) : name_(std::move(nam
                             r.description());
     }
     if (!doc_.document_element()) throw DocumentError("no XML element in '" + name_ + "'");
+    // The readers walk the tree recursively; documents never nest this deep.
+    std::vector<std::pair<pugi::xml_node, std::size_t>> stack{{doc_.document_element(), 1}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (depth > MAX_XML_DEPTH) {
+            throw DocumentError("XML nested deeper than " + std::to_string(MAX_XML_DEPTH) + " elements in '" + name_ + "'");
+        }
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_element) stack.emplace_back(c, depth + 1);
+        }
+    }
 }
 
 std::string XmlPart::save() const {

@@ -11,6 +11,8 @@
 
 namespace kaviron {
 
+inline constexpr std::size_t MAX_XML_DEPTH = 2000;
+
 class XmlPart {
 public:
     // Throws DocumentError naming `name` and the place of the fault.
