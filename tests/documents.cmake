@@ -6,3 +6,7 @@ add_dependencies(documents_office_check kaviron)
 add_test(NAME documents.office
   COMMAND documents_office_check $<TARGET_FILE:kaviron> ${CMAKE_CURRENT_BINARY_DIR}/documents-office)
 set_tests_properties(documents.office PROPERTIES LABELS office SKIP_RETURN_CODE 77 TIMEOUT 900)
+
+# The fixtures as files, and the document fuzz targets' seeds.
+add_executable(documents_make_fixtures ${CMAKE_CURRENT_SOURCE_DIR}/documents/make_fixtures.cpp)
+target_link_libraries(documents_make_fixtures PRIVATE kaviron_app)
