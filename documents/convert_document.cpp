@@ -17,7 +17,12 @@
 namespace kaviron {
 namespace {
 
-std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string in_quotes(std::string_view s) {
+    std::string out(1, '\'');
+    out.append(s);
+    out.push_back('\'');
+    return out;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }

@@ -57,7 +57,12 @@ bool is_text_part(std::string_view name) {
 class Names {
 public:
     explicit Names(std::string prefix) : prefix_(std::move(prefix) + ":") {}
-    std::string operator()(std::string_view local) const { return prefix_ + std::string(local); }
+    // Made once per name: the readers ask for the same few names all the time.
+    const std::string& operator()(std::string_view local) const {
+        auto it = made_.find(local);
+        if (it == made_.end()) it = made_.emplace(std::string(local), prefix_ + std::string(local)).first;
+        return it->second;
+    }
     // The local name of a node in the main namespace, or empty.
     std::string_view local(pugi::xml_node n) const {
         std::string_view name = n.name();
@@ -67,6 +72,22 @@ public:
 
 private:
     std::string prefix_;
+    mutable std::map<std::string, std::string, std::less<>> made_;
+
+public:
+    // The names of every run, at hand.
+    const std::string val = (*this)("val");
+    const std::string rPr = (*this)("rPr");
+    const std::string rStyle = (*this)("rStyle");
+    const std::string rFonts = (*this)("rFonts");
+    const std::string pPr = (*this)("pPr");
+    const std::string pStyle = (*this)("pStyle");
+    const std::string ascii = (*this)("ascii");
+    const std::string hAnsi = (*this)("hAnsi");
+    const std::string asciiTheme = (*this)("asciiTheme");
+    const std::string char_ = (*this)("char");
+    const std::string font = (*this)("font");
+    const std::string bidi = (*this)("bidi");
 };
 
 // The styles part: what a run inherits from its character and paragraph styles.
@@ -82,15 +103,15 @@ public:
                 default_paragraph_ = id;
             }
         }
-        defaults_ = part.root().child(w("docDefaults").c_str()).child(w("rPrDefault").c_str()).child(w("rPr").c_str());
+        defaults_ = part.root().child(w("docDefaults").c_str()).child(w("rPrDefault").c_str()).child(w.rPr.c_str());
     }
     // The run-property elements of a style and the styles it is based on.
     void add_chain(std::string id, const Names& w, std::vector<pugi::xml_node>& out) const {
         for (int depth = 0; depth < 32 && !id.empty(); ++depth) {
             auto it = by_id_.find(id);
             if (it == by_id_.end()) return;
-            if (pugi::xml_node r = it->second.child(w("rPr").c_str())) out.push_back(r);
-            id = it->second.child(w("basedOn").c_str()).attribute(w("val").c_str()).value();
+            if (pugi::xml_node r = it->second.child(w.rPr.c_str())) out.push_back(r);
+            id = it->second.child(w("basedOn").c_str()).attribute(w.val.c_str()).value();
         }
     }
     const std::string& default_paragraph() const { return default_paragraph_; }
@@ -152,14 +173,22 @@ private:
         }
     }
 
+    // Documents use a handful of fonts in thousands of runs.
+    bool is_source_font(const std::string& font) {
+        if (options_.source == FMT_UNICODE) return true;
+        auto it = source_fonts_.find(font);
+        if (it == source_fonts_.end()) it = source_fonts_.emplace(font, options_.is_source_font(font)).first;
+        return it->second;
+    }
+
     // The properties a run takes, nearest first.
     std::vector<pugi::xml_node> property_chain(pugi::xml_node run, pugi::xml_node paragraph) const {
         const Names& w = *names_;
         std::vector<pugi::xml_node> chain;
-        pugi::xml_node rpr = run.child(w("rPr").c_str());
+        pugi::xml_node rpr = run.child(w.rPr.c_str());
         if (rpr) chain.push_back(rpr);
-        styles_.add_chain(rpr.child(w("rStyle").c_str()).attribute(w("val").c_str()).value(), w, chain);
-        std::string pstyle = paragraph.child(w("pPr").c_str()).child(w("pStyle").c_str()).attribute(w("val").c_str()).value();
+        styles_.add_chain(rpr.child(w.rStyle.c_str()).attribute(w.val.c_str()).value(), w, chain);
+        std::string pstyle = paragraph.child(w.pPr.c_str()).child(w.pStyle.c_str()).attribute(w.val.c_str()).value();
         styles_.add_chain(pstyle.empty() ? styles_.default_paragraph() : pstyle, w, chain);
         if (styles_.defaults()) chain.push_back(styles_.defaults());
         return chain;
@@ -170,11 +199,11 @@ private:
     std::string font_of(const std::vector<pugi::xml_node>& chain) const {
         const Names& w = *names_;
         for (pugi::xml_node rpr : chain) {
-            pugi::xml_node fonts = rpr.child(w("rFonts").c_str());
+            pugi::xml_node fonts = rpr.child(w.rFonts.c_str());
             if (!fonts) continue;
-            if (fonts.attribute(w("asciiTheme").c_str())) return {};
-            if (pugi::xml_attribute a = fonts.attribute(w("ascii").c_str())) return a.value();
-            if (pugi::xml_attribute a = fonts.attribute(w("hAnsi").c_str())) return a.value();
+            if (fonts.attribute(w.asciiTheme.c_str())) return {};
+            if (pugi::xml_attribute a = fonts.attribute(w.ascii.c_str())) return a.value();
+            if (pugi::xml_attribute a = fonts.attribute(w.hAnsi.c_str())) return a.value();
         }
         return {};
     }
@@ -210,7 +239,7 @@ private:
         const Names& w = *names_;
         std::optional<bool> source;  // the run's font, looked up once
         auto run_is_source = [&] {
-            if (!source) source = options_.is_source_font(font_of(property_chain(run, paragraph)));
+            if (!source) source = is_source_font(font_of(property_chain(run, paragraph)));
             return *source;
         };
         for (pugi::xml_node child : run.children()) {
@@ -221,10 +250,9 @@ private:
                 slots.push_back({utf8_to_chars(child.text().get()), run_is_source(), false, deleted ? 1 : 0});
                 refs.push_back({child, run, deleted ? SlotKind::Deleted : SlotKind::Text});
             } else if (local == "sym") {
-                std::string_view hex = child.attribute(w("char").c_str()).value();
+                std::string_view hex = child.attribute(w.char_.c_str()).value();
                 char32_t c = static_cast<char32_t>(std::strtoul(std::string(hex).c_str(), nullptr, 16));
-                bool in_source = options_.source == FMT_UNICODE ||
-                              options_.is_source_font(child.attribute(w("font").c_str()).value());
+                bool in_source = is_source_font(child.attribute(w.font.c_str()).value());
                 // A symbol character is its byte in the symbol font's range.
                 if (c < 0x100 && c >= 0x20) c += 0xF000;
                 slots.push_back({std::u32string(1, c), in_source, false, 0});
@@ -296,7 +324,7 @@ private:
             if (has_content) {
                 pugi::xml_node r = parent.insert_child_before(run.name(), run);
                 for (pugi::xml_attribute a : run.attributes()) r.append_attribute(a.name()) = a.value();
-                pugi::xml_node rpr = run.child(w("rPr").c_str());
+                pugi::xml_node rpr = run.child(w.rPr.c_str());
                 if (rpr) rpr = r.append_copy(rpr);
                 if (converted) set_target_properties(r, rpr, chain);
                 for (std::size_t k = i; k < end; ++k) {
@@ -333,7 +361,7 @@ private:
 
     void set_target_properties(pugi::xml_node run, pugi::xml_node rpr, const std::vector<pugi::xml_node>& chain) {
         const Names& w = *names_;
-        if (!rpr) rpr = run.prepend_child(w("rPr").c_str());
+        if (!rpr) rpr = run.prepend_child(w.rPr.c_str());
         pugi::xml_node fonts = ensure_property(rpr, "rFonts");
         for (const char* theme : {"asciiTheme", "hAnsiTheme", "cstheme", "hint"}) fonts.remove_attribute(w(theme).c_str());
         for (const char* which : {"ascii", "hAnsi", "cs"}) {
@@ -350,17 +378,17 @@ private:
             pugi::xml_node have = nearest(chain, from);
             pugi::xml_node now = nearest(chain, to);
             bool differs = static_cast<bool>(have) != static_cast<bool>(now) ||
-                           (have && std::string_view(have.attribute(w("val").c_str()).value()) !=
-                                        now.attribute(w("val").c_str()).value());
+                           (have && std::string_view(have.attribute(w.val.c_str()).value()) !=
+                                        now.attribute(w.val.c_str()).value());
             if (!have || !differs) continue;
             pugi::xml_node set = ensure_property(rpr, to);
-            set.remove_attribute(w("val").c_str());
-            if (pugi::xml_attribute v = have.attribute(w("val").c_str())) set.append_attribute(w("val").c_str()) = v.value();
+            set.remove_attribute(w.val.c_str());
+            if (pugi::xml_attribute v = have.attribute(w.val.c_str())) set.append_attribute(w.val.c_str()) = v.value();
         }
         if (unicode) {
             pugi::xml_node lang = ensure_property(rpr, "lang");
-            pugi::xml_attribute bidi = lang.attribute(w("bidi").c_str());
-            if (!bidi) bidi = lang.append_attribute(w("bidi").c_str());
+            pugi::xml_attribute bidi = lang.attribute(w.bidi.c_str());
+            if (!bidi) bidi = lang.append_attribute(w.bidi.c_str());
             bidi = "ta-IN";
         } else if (pugi::xml_node cs = rpr.child(w("cs").c_str())) {
             rpr.remove_child(cs);  // 8-bit font text is no complex script
@@ -373,6 +401,7 @@ private:
     std::string font_;
     Styles styles_;
     const Names* names_ = nullptr;
+    std::unordered_map<std::string, bool> source_fonts_;
 };
 
 }  // namespace

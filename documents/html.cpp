@@ -187,6 +187,9 @@ public:
         std::string transcoded;
         if (charset == Charset::Windows1252) transcoded = windows_1252_to_utf8(page_);
         buf_ = charset == Charset::Utf8 ? page_ : std::string_view(transcoded);
+        // Where the declaration stands in what is changed: the transcoded
+        // page has other offsets after the first byte above 0x7F.
+        if (charset == Charset::Windows1252) declared = find_charset_declaration(buf_);
 
         GumboOptions gumbo_options = kGumboDefaultOptions;
         gumbo_options.max_errors = 0;

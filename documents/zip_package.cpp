@@ -11,7 +11,16 @@
 namespace kaviron {
 namespace {
 
-std::string in_quotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+// Changed parts are compressed fast: zlib's lowest level writes XML at
+// several times the speed of its default for a tenth more bytes.
+constexpr zip_uint32_t DEFLATE_LEVEL = 1;
+
+std::string in_quotes(std::string_view s) {
+    std::string out(1, '\'');
+    out.append(s);
+    out.push_back('\'');
+    return out;
+}
 
 std::string zip_message(int code) {
     zip_error_t e;
@@ -221,7 +230,7 @@ std::string ZipPackage::write(const std::map<std::size_t, std::string>& replaced
         }
         auto idx = static_cast<zip_uint64_t>(at);
         if (change != replaced.end() || (store && e.method != ZIP_CM_STORE)) {
-            if (zip_set_file_compression(out, idx, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0) {
+            if (zip_set_file_compression(out, idx, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : DEFLATE_LEVEL) != 0) {
                 fail("entry " + in_quotes(e.name));
             }
         }

@@ -405,6 +405,10 @@ TEST(HtmlPages, OnlyTextAndFontDeclarationsChange) {
     utf8_page += "</p>";
     EXPECT_EQ(convert(DocumentKind::Html, utf8_page, FMT_MYLAI, FMT_UNICODE),
               "<p style=\"font-family:Noto Sans Tamil\">வணக்கம்</p>");
+    // A byte above 0x7F before the declaration moves it in the page read as UTF-8.
+    const std::string high = "<!-- \xb6 --><meta charset=\"windows-1252\"><p style=\"font-family:Mylai\">" + page_text + "</p>";
+    EXPECT_EQ(convert(DocumentKind::Html, high, FMT_MYLAI, FMT_UNICODE),
+              "<!-- ¶ --><meta charset=\"utf-8\"><p style=\"font-family:Noto Sans Tamil\">வணக்கம்</p>");
 }
 
 // RTF stores bytes as \'hh, as plain bytes, as \uN (symbol fonts: U+F0xx), and the named quotes.
