@@ -20,6 +20,9 @@ int print_options_help() {
     std::string text = usage_text() +
                        "\nConverts Tamil text between formats. No FILE or \"-\" reads standard input; no -o writes\n"
                        "standard output. With -d DIR each FILE is converted into DIR, N at a time (-j N).\n"
+                       "Documents (.docx .odt .rtf .html) convert into documents of the same kind: the runs\n"
+                       "in a font of FROM (--font NAME=FORMAT names more) are converted and set in the\n"
+                       "target's font (--to-font NAME chooses another); everything else is kept.\n"
                        "\nFormats (--list-formats):\n";
     for (const FormatName& f : format_names()) {
         text += "  " + std::string(f.name) + std::string(12 - std::string(f.name).size(), ' ') + f.description + "\n";
