@@ -548,7 +548,7 @@ TEST_F(BadDocuments, EachIsOneLineAndNothingIsWritten) {
          "DOCTYPE"},
         {"undefined entity", "undef.docx", replace_entry(docx, "word/document.xml", header + external), "undefined entity reference '&ext;'"},
         {"absolute path", "abs.docx", with_entry(docx, "/etc/cron.d/evil", "x"), "unsafe entry path '/etc/cron.d/evil'"},
-        {"parent path", "dots.docx", with_entry(docx, "word/../../evil.xml", "x"), "unsafe entry path 'word/../../evil.xml'"},
+        {"parent path", "dots.docx", with_entry(docx, "word/../evil.xml", "x"), "unsafe entry path 'word/../evil.xml'"},
         {"truncated archive", "cut.docx", docx.substr(0, docx.size() * 2 / 3), "zip archive"},
         {"truncated odt", "cut.odt", odt.substr(0, 200), "zip archive"},
         {"invalid XML", "bad.docx", replace_entry(docx, "word/document.xml", doc_xml.substr(0, doc_xml.size() - 20)), "invalid XML in 'word/document.xml'"},
