@@ -23,6 +23,7 @@ int print_options_help() {
                        "Documents (.docx .odt .rtf .html) convert into documents of the same kind: the runs\n"
                        "in a font of FROM (--font NAME=FORMAT names more) are converted and set in the\n"
                        "target's font (--to-font NAME chooses another); everything else is kept.\n"
+                       "\n" + option_list_text() +
                        "\nFormats (--list-formats):\n";
     for (const FormatName& f : format_names()) {
         text += "  " + std::string(f.name) + std::string(12 - std::string(f.name).size(), ' ') + f.description + "\n";

@@ -15,6 +15,41 @@ std::string usage_text() {
            "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form)\n";
 }
 
+const std::vector<OptionHelp>& option_help() {
+    static const std::vector<OptionHelp> OPTION_HELP = {
+        {"-f, --from", "FORMAT", "the format of the input (see Formats)"},
+        {"-t, --to", "FORMAT", "the format to write"},
+        {"-s, --style", "STYLE", "glyph-font spelling: modern (default), old or proposed"},
+        {"-o, --output", "OUT", "write OUT instead of standard output"},
+        {"-d, --directory", "DIR", "convert each FILE into DIR under its own name"},
+        {"-j, --jobs", "N", "convert N files at a time (default: one per core)"},
+        {"--strict", "", "fail instead of writing \"?\" or look-alikes"},
+        {"--lenient", "", "read invalid UTF-8 as U+FFFD instead of failing"},
+        {"--from-clipboard", "", "read the clipboard instead of standard input"},
+        {"--to-clipboard", "", "write the clipboard instead of standard output"},
+        {"--font", "NAME=FORMAT", "documents: runs in font NAME hold FORMAT (the source)"},
+        {"--to-font", "NAME", "documents: set converted runs in font NAME"},
+        {"--list-formats", "", "list the formats and their codes, then exit"},
+        {"-h, --help", "", "show this help, then exit"},
+        {"-V, --version", "", "show the version, then exit"},
+    };
+    return OPTION_HELP;
+}
+
+std::string option_list_text() {
+    // Long-only options line up under the long names of the others.
+    constexpr std::size_t COLUMN = 26;
+    std::string text = "Options:\n";
+    for (const OptionHelp& o : option_help()) {
+        std::string head = o.names[1] == '-' ? "      " : "  ";
+        head += o.names;
+        if (*o.argument != '\0') head += std::string(" ") + o.argument;
+        head += head.size() + 2 <= COLUMN ? std::string(COLUMN - head.size(), ' ') : "\n" + std::string(COLUMN, ' ');
+        text += head + o.text + "\n";
+    }
+    return text;
+}
+
 namespace {
 
 std::optional<StyleOption> style_by_name(std::string_view s) {

@@ -40,4 +40,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 
 std::string usage_text();
 
+// One entry of the option list that --help prints: every option the parser
+// takes, so the manual page made from --help describes them all.
+struct OptionHelp {
+    const char* names;     // "-f, --from", or "--strict" with no short form
+    const char* argument;  // "FORMAT"; empty for a flag
+    const char* text;      // one line
+};
+const std::vector<OptionHelp>& option_help();
+
+// The "Options:" block of --help, one option a line.
+std::string option_list_text();
+
 }  // namespace kaviron

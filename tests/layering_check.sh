@@ -14,6 +14,7 @@ declare -A allowed=(
   [documents]="core readers writers conversion detect documents"
   [app]="core readers writers conversion detect documents app"
   [ui]="core readers writers conversion detect documents app ui"
+  [program]="core readers writers conversion detect documents app ui program"
   [python]="core readers writers conversion detect python"
   [web]="core readers writers conversion detect web"
 )
@@ -23,10 +24,7 @@ for folder in "${!allowed[@]}"; do
   while IFS=: read -r file line target; do
     top=${target%%/*}
     [ -d "$top" ] || continue  # a system or same-folder header
-    may=${allowed[$folder]}
-    # The program's entry, outside the app library, joins the command line and the dialog.
-    [ "$file" = app/main.cpp ] && may="$may ui"
-    case " $may " in
+    case " ${allowed[$folder]} " in
       *" $top "*) ;;
       *) echo "$file:$line: $folder/ may not include $target"; status=1 ;;
     esac
