@@ -151,7 +151,8 @@ int run_options(const Options& o) {
     // A lone text gets a second thread for its output; several texts are
     // spread over the cores instead, one thread each, as -j says.
     const ConversionPolicy policy{o.strict, o.lenient, jobs.size() == 1};
-    DocumentOptions document{o.from, o.to, o.style, FontRules(), o.to_font};
+    DocumentOptions document(o.from, o.to, o.style);
+    document.to_font = o.to_font;
     for (const auto& [name, format] : o.fonts) document.fonts.add(name, format);
     auto worker = [&] {
         BatchHost host(lock, bar);

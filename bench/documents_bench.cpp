@@ -115,7 +115,7 @@ void plain_chain(benchmark::State& st) {
 
 void document(benchmark::State& st, DocumentKind kind) {
     const std::string doc = make_document(kind, corpus());
-    DocumentOptions options{FMT_MYLAI, FMT_UNICODE, STYLE_MODERN, FontRules(), {}};
+    DocumentOptions options(FMT_MYLAI, FMT_UNICODE);
     for (auto _ : st) {
         DocumentReport report;
         benchmark::DoNotOptimize(convert_document(kind, doc, options, report));

@@ -174,10 +174,9 @@ private:
     }
 
     // Documents use a handful of fonts in thousands of runs.
-    bool is_source_font(const std::string& font) {
-        if (options_.source == FMT_UNICODE) return true;
-        auto it = source_fonts_.find(font);
-        if (it == source_fonts_.end()) it = source_fonts_.emplace(font, options_.is_source_font(font)).first;
+    std::optional<FormatCode> font_format(const std::string& font) {
+        auto it = font_formats_.find(font);
+        if (it == font_formats_.end()) it = font_formats_.emplace(font, options_.fonts.format_of(font)).first;
         return it->second;
     }
 
@@ -237,24 +236,29 @@ private:
 
     void walk_run(pugi::xml_node run, pugi::xml_node paragraph, std::vector<TextSlot>& slots, std::vector<SlotRef>& refs) {
         const Names& w = *names_;
-        std::optional<bool> source;  // the run's font, looked up once
-        auto run_is_source = [&] {
-            if (!source) source = is_source_font(font_of(property_chain(run, paragraph)));
-            return *source;
+        std::optional<std::optional<FormatCode>> format;  // the run's font's, looked up once
+        auto run_is_source = [&](std::u32string_view text) {
+            if (options_.source == FMT_UNICODE) return true;
+            if (!format) format = font_format(font_of(property_chain(run, paragraph)));
+            return options_.is_source_run(*format, text);
         };
         for (pugi::xml_node child : run.children()) {
             if (child.type() != pugi::node_element) continue;
             std::string_view local = w.local(child);
             if (local == "t" || local == "delText") {
                 bool deleted = local == "delText";
-                slots.push_back({utf8_to_chars(child.text().get()), run_is_source(), false, deleted ? 1 : 0});
+                std::u32string text = utf8_to_chars(child.text().get());
+                bool source = run_is_source(text);
+                slots.push_back({std::move(text), source, false, deleted ? 1 : 0});
                 refs.push_back({child, run, deleted ? SlotKind::Deleted : SlotKind::Text});
             } else if (local == "sym") {
                 std::string_view hex = child.attribute(w.char_.c_str()).value();
                 char32_t c = static_cast<char32_t>(std::strtoul(std::string(hex).c_str(), nullptr, 16));
-                bool in_source = is_source_font(child.attribute(w.font.c_str()).value());
                 // A symbol character is its byte in the symbol font's range.
                 if (c < 0x100 && c >= 0x20) c += 0xF000;
+                bool in_source = options_.source == FMT_UNICODE ||
+                                 options_.is_source_run(font_format(child.attribute(w.font.c_str()).value()),
+                                                        std::u32string_view(&c, 1));
                 slots.push_back({std::u32string(1, c), in_source, false, 0});
                 refs.push_back({child, run, SlotKind::Symbol});
             } else if (one_of(local, ZERO_WIDTH)) {
@@ -401,7 +405,7 @@ private:
     std::string font_;
     Styles styles_;
     const Names* names_ = nullptr;
-    std::unordered_map<std::string, bool> source_fonts_;
+    std::unordered_map<std::string, std::optional<FormatCode>> font_formats_;
 };
 
 }  // namespace

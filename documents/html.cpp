@@ -398,9 +398,10 @@ private:
                         add_break();
                         break;
                     }
-                    bool source = options_.source == FMT_UNICODE ||
-                                  (font >= 0 && options_.is_source_font(declarations_[static_cast<std::size_t>(font)].family));
                     std::u32string text = utf8_to_chars(c->v.text.text);
+                    // Text under no font declaration is in no font a rule can know.
+                    bool source = options_.is_source_run(
+                        std::string_view(font >= 0 ? declarations_[static_cast<std::size_t>(font)].family : std::string()), text);
                     std::size_t begin = offset_of(raw.data), end = begin + raw.length;
                     if (c->type == GUMBO_NODE_CDATA) {
                         // <![CDATA[...]]>: the text sits between the markers.

@@ -205,8 +205,10 @@ private:
         const Names& n = *names_;
         for (pugi::xml_node child : container.children()) {
             if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-                bool source = options_.source == FMT_UNICODE || options_.is_source_font(font_of(chain_of(spans, paragraph)));
-                slots.push_back({utf8_to_chars(child.value()), source, false, 0});
+                std::u32string text = utf8_to_chars(child.value());
+                bool source = options_.source == FMT_UNICODE ||
+                              options_.is_source_run(std::string_view(font_of(chain_of(spans, paragraph))), text);
+                slots.push_back({std::move(text), source, false, 0});
                 refs.push_back({child, spans});
                 continue;
             }

@@ -127,6 +127,9 @@ public:
         tokens_ = tokenize_rtf(rtf_);
         read_font_table();
         walk();
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            if (!slots_[i].is_break) slots_[i].source = options_.is_source_run(std::string_view(font_name(places_[i].state.font)), slots_[i].text);
+        }
         std::vector<std::optional<RunPieces>> pieces = convert_slots(slots_, converter_);
         report_.diagnostics = converter_.diagnostics();
         std::vector<Edit> edits;
@@ -235,9 +238,8 @@ private:
 
     void add_char(char32_t c, const RtfToken& t, const GroupState& g) {
         if (!open_) {
-            std::string font = font_name(g.font);
-            bool source = options_.source == FMT_UNICODE || options_.is_source_font(font);
-            slots_.push_back({{}, source, false, 0});
+            // Whether it is source text is settled once its text is known.
+            slots_.push_back({{}, false, false, 0});
             places_.push_back({t.begin, t.end, g});
             open_ = true;
         }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "document_fixtures.h"
 #include "document_text.h"
@@ -282,7 +283,7 @@ std::vector<fixtures::Paragraph> paragraphs_of(const fixtures::Document& d) {
 
 std::string convert(DocumentKind kind, const std::string& bytes, FormatCode from, FormatCode to,
                     DocumentReport* report_out = nullptr) {
-    DocumentOptions options{from, to, STYLE_MODERN, FontRules(), {}};
+    DocumentOptions options(from, to);
     DocumentReport report;
     std::string out = convert_document(kind, bytes, options, report);
     if (report_out != nullptr) *report_out = report;
@@ -367,23 +368,79 @@ TEST_P(UnicodeDocuments, TamilRunsConvertWhateverTheirFont) {
 INSTANTIATE_TEST_SUITE_P(Kinds, UnicodeDocuments, ::testing::ValuesIn(fixtures::KINDS),
                          [](const auto& kind) { return std::string(fixtures::extension(kind.param) + 1); });
 
-// Entries that did not change are stored as they were, in their order; ODF keeps mimetype first and stored.
-TEST(Packages, UnchangedEntriesKeepTheirBytes) {
-    for (DocumentKind kind : {DocumentKind::Docx, DocumentKind::Odt}) {
+// An archive's entries as stored: name, method and the compressed bytes.
+std::vector<std::tuple<std::string, int, std::string>> stored_entries(const std::string& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* z = zip_open_from_source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error), ZIP_RDONLY, &error);
+    std::vector<std::tuple<std::string, int, std::string>> out;
+    for (zip_int64_t i = 0; z != nullptr && i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st);
+        zip_file_t* f = zip_fopen_index(z, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED);
+        std::string data(st.comp_size, '\0');
+        zip_fread(f, data.data(), st.comp_size);
+        zip_fclose(f);
+        out.emplace_back(st.name, st.comp_method, data);
+    }
+    if (z != nullptr) zip_discard(z);
+    return out;
+}
+
+// Entries that did not change keep their stored bytes and their place;
+// ODF keeps mimetype first and stored.
+TEST(Packages, UnchangedEntriesKeepTheirStoredBytes) {
+    const std::pair<DocumentKind, std::set<std::string>> kinds[] = {
+        {DocumentKind::Docx, {"word/document.xml", "word/header1.xml", "word/footnotes.xml"}},
+        {DocumentKind::Odt, {"content.xml", "styles.xml"}},
+    };
+    for (const auto& [kind, changing] : kinds) {
+        SCOPED_TRACE(fixtures::extension(kind));
         const std::string original = fixtures::make(kind, fixtures::make_document(FMT_MYLAI, "Mylai"));
         const std::string out = convert(kind, original, FMT_MYLAI, FMT_UNICODE);
-        std::map<std::string, std::string> before = doctext::unzip(original), after = doctext::unzip(out);
+        auto before = stored_entries(original), after = stored_entries(out);
         ASSERT_EQ(before.size(), after.size());
-        std::size_t same = 0;
-        for (const auto& [name, data] : before) {
-            ASSERT_TRUE(after.count(name)) << name;
-            if (after[name] == data) ++same;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            const auto& [name, method, data] = before[i];
+            SCOPED_TRACE(name);
+            ASSERT_EQ(std::get<0>(after[i]), name);  // the same order
+            if (changing.count(name)) {
+                EXPECT_NE(std::get<2>(after[i]), data);
+            } else {
+                EXPECT_EQ(std::get<1>(after[i]), method);
+                EXPECT_EQ(std::get<2>(after[i]), data);
+            }
         }
-        EXPECT_GE(same, before.size() - 3);
         if (kind == DocumentKind::Odt) {
+            EXPECT_EQ(std::get<0>(after[0]), "mimetype");
+            EXPECT_EQ(std::get<1>(after[0]), ZIP_CM_STORE);
             EXPECT_EQ(out.substr(30, 8), "mimetype");
-            EXPECT_EQ(out.substr(38, 39), "application/vnd.oasis.opendocument.text");
         }
+    }
+}
+
+// Runs in a font no rule knows are left alone, unless the hook for such
+// runs (where a detector of formats plugs in) says their text is source text.
+TEST(UnknownFonts, TheHookDecides) {
+    const fixtures::Document d = fixtures::make_document(FMT_MYLAI, "Unknown Face");
+    for (DocumentKind kind : fixtures::KINDS) {
+        SCOPED_TRACE(fixtures::extension(kind));
+        const std::string original = fixtures::make(kind, d);
+        DocumentOptions options(FMT_MYLAI, FMT_UNICODE);
+        DocumentReport report;
+        std::vector<doctext::Paragraph> left = doctext::read(kind, convert_document(kind, original, options, report));
+        EXPECT_EQ(report.runs_changed, 0u);
+        EXPECT_FALSE(doctext::has_tamil(left[1].text));
+        std::vector<std::u32string> asked;
+        // A stand-in for a detector: the English of the fixture is no Mylai text.
+        options.unknown_font_holds_source = [&](std::u32string_view text) {
+            asked.emplace_back(text);
+            std::string t = chars_to_utf8(text);
+            return t.find("Report") == std::string::npos && t.find("done") == std::string::npos && t != "Name";
+        };
+        std::vector<doctext::Paragraph> converted = doctext::read(kind, convert_document(kind, original, options, report));
+        EXPECT_EQ(converted[1].text, fixtures::paragraph_text(d.opening, FMT_MYLAI, FMT_UNICODE));
+        EXPECT_FALSE(asked.empty());
     }
 }
 

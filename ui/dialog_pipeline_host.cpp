@@ -21,7 +21,7 @@ int convert_in_dialog(FormatCode source, FormatCode target, StyleOption style, c
         std::optional<DocumentInput> document = examine_input(input, host);
         if (!document) return 0;
         if (document->kind != DocumentKind::Text) {
-            DocumentOptions options{source, target, style, FontRules(), {}};
+            DocumentOptions options(source, target, style);
             return convert_document_input(input, *document, Endpoint::named(output), options, host, {});
         }
     }

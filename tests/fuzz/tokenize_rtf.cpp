@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (depth != 0) violated(TARGET, "groups left open", input);
 
     for (auto [from, to] : {std::pair{kaviron::FMT_MYLAI, kaviron::FMT_UNICODE}, {kaviron::FMT_UNICODE, kaviron::FMT_TSCII}}) {
-        kaviron::DocumentOptions options{from, to, kaviron::STYLE_MODERN, kaviron::FontRules(), {}};
+        kaviron::DocumentOptions options(from, to);
         options.fonts.add("F", from);
         kaviron::DocumentReport report, again_report;
         std::string out, again;
