@@ -669,6 +669,15 @@ TEST_F(DocumentCommandLine, ConvertsOneFileAndABatch) {
     EXPECT_EQ(to_stdout.out.rfind("{\\rtf1", 0), 0u);
 }
 
+// The three-character command line converts documents too.
+TEST_F(DocumentCommandLine, ThreeCharacterForm) {
+    const fixtures::Document d = fixtures::make_document(FMT_GLYPH, "KAVIRON");
+    spit(path("in.odt"), fixtures::make_odt(d));
+    testing::RunResult r = run_program({"250", path("in.odt"), path("out.odt")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(doctext::odt(slurp(path("out.odt")))[1].text, fixtures::paragraph_text(d.opening, FMT_GLYPH, FMT_UNICODE));
+}
+
 TEST_F(DocumentCommandLine, FontOptions) {
     const fixtures::Document d = fixtures::make_document(FMT_MYLAI, "Old Tamil Face");
     spit(path("in.docx"), fixtures::make_docx(d));
