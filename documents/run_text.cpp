@@ -106,13 +106,9 @@ RunConverter::ChainState RunConverter::fresh() const {
     return c;
 }
 
-std::optional<RunConverter::ChainState> RunConverter::copy(const ChainState& c) const {
+RunConverter::ChainState RunConverter::copy(const ChainState& c) const {
     ChainState out;
-    for (const auto& stage : c.stages) {
-        std::unique_ptr<Stage> s = stage->clone();
-        if (!s) return std::nullopt;
-        out.stages.push_back(std::move(s));
-    }
+    for (const auto& stage : c.stages) out.stages.push_back(stage->clone());
     out.carry = c.carry;
     return out;
 }
@@ -240,23 +236,12 @@ bool RunConverter::continues(std::u32string_view text, std::size_t at, const std
 // and no syllable is cut.
 std::size_t RunConverter::place_cut(std::u32string_view text, std::size_t at, Probe probe, const std::string& whole) const {
     for (; at < text.size(); ++at) {
-        std::size_t end = 0;
-        bool starts_whole = false;
-        if (probe.copied) {
-            std::optional<ChainState> ending = copy(probe.chain);
-            std::string tail = run(*ending, {}, true);
-            end = probe.written + tail.size();
-            starts_whole = end <= whole.size() && whole.compare(probe.written, tail.size(), tail) == 0;
-        } else {
-            // A stage that cannot be copied: the text up to here once more.
-            ChainState again = fresh();
-            std::string ended = run(again, encode(text.substr(0, at)), false);
-            ended += run(again, {}, true);
-            end = ended.size();
-            starts_whole = whole.compare(0, ended.size(), ended) == 0;
-        }
+        ChainState ending = copy(probe.chain);
+        std::string tail = run(ending, {}, true);
+        std::size_t end = probe.written + tail.size();
+        bool starts_whole = end <= whole.size() && whole.compare(probe.written, tail.size(), tail) == 0;
         if (starts_whole && is_clean_cut(text, at, whole, end) && continues(text, at, whole, end)) return end;
-        if (probe.copied) probe.written += run(probe.chain, encode(text.substr(at, 1)), false).size();
+        probe.written += run(probe.chain, encode(text.substr(at, 1)), false).size();
     }
     return whole.size();
 }
@@ -270,8 +255,7 @@ std::string RunConverter::convert_stretch(std::u32string_view text, std::span<co
     for (std::size_t b : boundaries) {
         whole += run(chain, encode(text.substr(done, b - done)), false);
         done = b;
-        std::optional<ChainState> snapshot = copy(chain);
-        probes.push_back({snapshot ? std::move(*snapshot) : ChainState{}, whole.size(), snapshot.has_value()});
+        probes.push_back({copy(chain), whole.size()});
     }
     whole += run(chain, encode(text.substr(done)), false);
     whole += run(chain, {}, true);

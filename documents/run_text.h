@@ -63,12 +63,11 @@ private:
     struct Probe {
         ChainState chain;
         std::size_t written = 0;
-        bool copied = true;  // false: the chain could not be copied and is replayed instead
     };
 
     void mark_convertible(std::u32string_view text, std::vector<bool>& marks) const;
     ChainState fresh() const;
-    std::optional<ChainState> copy(const ChainState& c) const;
+    ChainState copy(const ChainState& c) const;
     std::string run(ChainState& c, std::string_view in, bool last) const;
     std::string encode(std::u32string_view chars) const;
     void collect(const ChainState& c);
