@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "conversion/format_names.h"
 #include "conversion/output_file.h"
 #include "core/utf8.h"
@@ -53,6 +55,10 @@ std::string convert_document(DocumentKind kind, std::string_view bytes, const Do
 std::optional<DocumentInput> examine_input(const std::string& name, PipelineHost& host) {
     DocumentInput input;
     if (kind_from_extension(name) == DocumentKind::Text) return input;
+    // Only a regular file can be looked at and read again: a pipe's start,
+    // once read, would be lost to the text pipeline.
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return input;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name.c_str(), "rb"));
     if (!file) return input;  // the text pipeline says why
     char head[4096];

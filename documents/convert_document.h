@@ -22,8 +22,9 @@ struct DocumentInput {
 };
 
 // What an input file holds.  Plain text is only glanced at (its head), so
-// it still streams; a file that cannot be opened is left to the text
-// pipeline, which reports it.  nullopt after reporting a faulty document.
+// it still streams; a file that cannot be opened, and anything that is no
+// regular file (a pipe, a device), is left to the text pipeline.  nullopt
+// after reporting a faulty document.
 std::optional<DocumentInput> examine_input(const std::string& name, PipelineHost& host);
 
 // Converts a document that examine_input() read; 1 when converted, 0 after

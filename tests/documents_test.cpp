@@ -1,12 +1,14 @@
 // Whole documents: which runs convert, how run boundaries fall, every kind
 // converted to Unicode and back, and every kind of bad document refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include "document_fixtures.h"
@@ -667,6 +669,18 @@ TEST_F(DocumentCommandLine, ConvertsOneFileAndABatch) {
     testing::RunResult to_stdout = run_program({"-f", "mylai", "-t", "unicode", path("in.rtf")});
     EXPECT_EQ(to_stdout.exit_code, 0);
     EXPECT_EQ(to_stdout.out.rfind("{\\rtf1", 0), 0u);
+}
+
+// A named pipe is never looked into for a document: its text converts whole.
+TEST_F(DocumentCommandLine, APipeStaysPlainText) {
+    const std::string fifo = path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = std::string(20000, 'x') + " வணக்கம்\n";
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+    testing::RunResult r = run_program({"-f", "unicode", "-t", "mylai", fifo, "-o", path("out.txt")});
+    writer.join();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(slurp(path("out.txt")), fixtures::convert_plain(FMT_UNICODE, FMT_MYLAI, text));
 }
 
 // The three-character command line converts documents too.
