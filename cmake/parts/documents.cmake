@@ -1,6 +1,10 @@
 # Whole documents (.docx, .odt, .rtf, .html) converted run by run, above the
 # conversion layer: libzip for the containers, pugixml for their XML, gumbo
 # to find the text and font declarations of HTML pages.
+# The WebAssembly build converts text only.
+if(EMSCRIPTEN)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KAVIRON_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(KAVIRON_GUMBO REQUIRED IMPORTED_TARGET gumbo)
