@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "documents/convert_document.h"
+
 namespace kaviron {
 namespace {
 
@@ -72,6 +74,17 @@ ConversionRequest parse_command_line(const std::vector<std::string>& words) {
 }
 
 int run_command_line(const ConversionRequest& request, PipelineHost& host) {
+    if (!request.input.empty()) {
+        // A document converts whole, into a document of its own kind.
+        std::optional<DocumentInput> document = examine_input(request.input, host);
+        if (!document) return 1;
+        if (document->kind != DocumentKind::Text) {
+            DocumentOptions options(request.source, request.target, request.style);
+            return convert_document_input(request.input, *document, Endpoint::named(request.output), options, host, {}) != 0
+                       ? 0
+                       : 1;
+        }
+    }
     int converted = convert_text(request.source, request.target, request.style, request.input, request.output, host);
     return converted != 0 ? 0 : 1;
 }
