@@ -1,6 +1,7 @@
 #include "core/format_table.h"
 
 #include "readers/font_encoding.h"
+#include "readers/legacy.h"
 #include "readers/romanized.h"
 #include "readers/tscii.h"
 #include "readers/tscii_unicode.h"
@@ -9,6 +10,7 @@
 #include "writers/cdac.h"
 #include "writers/foreign_mask.h"
 #include "writers/glyph_font.h"
+#include "writers/legacy.h"
 #include "writers/madurai.h"
 #include "writers/mylai.h"
 #include "writers/nelvi.h"
@@ -60,6 +62,14 @@ std::optional<Stages> reader_stages(FormatCode source) {
         case FMT_UNIVERSITY:
             s.push_back(make_stage<UniversityState, read_university, finish>());
             break;
+        case FMT_TAM:
+        case FMT_TAB:
+        case FMT_BAMINI: {
+            LegacyReaderState r;
+            r.format = source;
+            s.push_back(make_stage<LegacyReaderState, read_legacy, finish>(r));
+            break;
+        }
         case FMT_NELVI:
         case FMT_MADURAI:  // one reader serves both schemes
             s.push_back(make_stage<RomanizedState, read_romanized, finish>());
@@ -73,7 +83,7 @@ std::optional<Stages> reader_stages(FormatCode source) {
 std::optional<Stages> writer_stages(FormatCode target, StyleOption style, FormatCode source) {
     Stages s;
     // Romanized sources keep the blank that ends a "\\tamil " switch; Unicode
-    // and TSCII text has no switches, so the blank goes with it.
+    // and the 8-bit encodings have no switches, so the blank goes with it.
     bool command_blanks = is_romanized(source);
     switch (target) {
         case FMT_GLYPH:
@@ -111,6 +121,15 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style, Format
         case FMT_MADURAI:
             s.push_back(make_stage<MaduraiState, write_madurai, finish>());
             break;
+        case FMT_TAM:
+        case FMT_TAB:
+        case FMT_BAMINI: {
+            LegacyWriterState w;
+            w.format = target;
+            w.command_blanks = command_blanks;
+            s.push_back(make_stage<LegacyWriterState, write_legacy, finish>(w));
+            break;
+        }
         default:
             return std::nullopt;
     }

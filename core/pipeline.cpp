@@ -138,6 +138,18 @@ bool accept_diagnostics(const Diagnostics& d, const std::string& source_name, Co
         }
         host.report_error("warning: " + what + ", read as U+FFFD");
     }
+    if (d.untrusted_input != 0) {
+        char first[48];
+        std::snprintf(first, sizeof first, "0x%02X at byte offset %llu", d.first_untrusted_byte,
+                      static_cast<unsigned long long>(d.first_untrusted_offset));
+        std::string what = std::to_string(d.untrusted_input) + " byte" + (d.untrusted_input == 1 ? "" : "s") + " of " +
+                           source_name + " that its encoding leaves unused or uncertain (the first: " + first + ")";
+        if (policy.strict) {
+            host.report_error(what + " (without --strict they are read as U+FFFD)");
+            return false;
+        }
+        host.report_error("warning: " + what + ", read as U+FFFD");
+    }
     if (d.lost != 0) {
         std::string what = std::to_string(d.lost) + " character" + (d.lost == 1 ? "" : "s") +
                            " of " + source_name + " cannot be written in the target format and became \"?\" (the first: " +
