@@ -2,6 +2,7 @@
 
 #include "readers/font_encoding.h"
 #include "readers/legacy.h"
+#include "readers/legacy_unicode.h"
 #include "readers/romanized.h"
 #include "readers/tscii.h"
 #include "readers/tscii_unicode.h"
@@ -141,6 +142,14 @@ std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, St
         // One pass, the commonest legacy conversion; the same bytes as the two stages.
         Stages s;
         s.push_back(make_stage<TsciiUnicodeState, convert_tscii_to_unicode, finish>());
+        return s;
+    }
+    if ((source == FMT_TAM || source == FMT_TAB || source == FMT_BAMINI) && target == FMT_UNICODE) {
+        // One pass again: the same bytes as the reader and the Unicode writer.
+        LegacyUnicodeState c;
+        c.format = source;
+        Stages s;
+        s.push_back(make_stage<LegacyUnicodeState, convert_legacy_to_unicode, finish>(c));
         return s;
     }
     std::optional<Stages> r = reader_stages(source);

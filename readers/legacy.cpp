@@ -140,6 +140,9 @@ constexpr std::uint8_t fold_need(LetterCode c) { return c == 'T' ? SSA_SAFE : c 
 // untrusted characters, and signs that nothing takes take the full step.
 consteval std::array<FastStep, 256> make_fast_steps(Encoding e) {
     std::array<FastStep, 256> t{};
+    // Every entry assigned, not left to the array's value-initialization,
+    // which g++ gets wrong in constant evaluation of a second table.
+    for (FastStep& f : t) f = FastStep{};
     auto put = [](LetterCode first, LetterCode second, std::uint8_t count, std::uint8_t need, std::uint8_t state) {
         FastStep f;
         f.codes = code_pair(first, second), f.advance = count, f.need = need, f.set = state;

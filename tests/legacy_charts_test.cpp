@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "legacy_tables.h"
 #include "readers/legacy/charts.h"
 
 namespace kaviron {
@@ -20,30 +19,8 @@ using legacy::Encoding;
 using legacy::Glyph;
 using legacy::Kind;
 using legacy::Role;
-
-struct Row {
-    std::vector<char32_t> codepoints;
-    std::string kind, sources, note;
-};
-
-std::map<int, Row> load(const std::string& name) {
-    std::ifstream file(std::string(KAVIRON_SOURCE_DIR) + "/readers/legacy/" + name, std::ios::binary);
-    std::map<int, Row> rows;
-    std::string line;
-    std::getline(file, line);
-    EXPECT_EQ(line, "byte_hex\tunicode\tcodepoints\tkind\tsources_agreeing\tnote") << name;
-    while (std::getline(file, line)) {
-        std::vector<std::string> cells;
-        std::stringstream in(line);
-        for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
-        cells.resize(6);
-        Row r{{}, cells[3], cells[4], cells[5]};
-        std::stringstream points(cells[2]);
-        for (std::string p; points >> p;) r.codepoints.push_back(static_cast<char32_t>(std::stoul(p.substr(2), nullptr, 16)));
-        rows[std::stoi(cells[0], nullptr, 16)] = r;
-    }
-    return rows;
-}
+using testing::Row;
+using testing::load_legacy_table;
 
 std::string kind_name(const Glyph& g) {
     switch (g.kind) {
@@ -79,7 +56,7 @@ const Table TABLES[] = {
 
 TEST(LegacyCharts, EveryByteAsTheTableGivesIt) {
     for (const Table& t : TABLES) {
-        const std::map<int, Row> rows = load(t.file);
+        const std::map<int, Row> rows = load_legacy_table(t.file);
         ASSERT_GT(rows.size(), 95u) << t.file;
         int trusted = 0;
         for (int b = legacy::FIRST_CHARTED; b < 256; ++b) {

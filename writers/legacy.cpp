@@ -248,6 +248,9 @@ struct FastTables {
 
 consteval FastTables make_fast_tables(Encoding e) {
     FastTables t;
+    // Every row assigned, not left to the array's value-initialization,
+    // which g++ gets wrong in constant evaluation of a second table.
+    for (CodeInfo& c : t.code) c = CodeInfo{};
     const std::array<Code, 256> tamil = make_tamil_mode(e);
     for (std::size_t v = 0; v < VOWELS; ++v) t.code[FIRST_VOWEL + v].next_vowel = static_cast<std::uint8_t>(v);
     t.code['\n'].line_end = 1;
