@@ -26,6 +26,9 @@ enum TargetBit : unsigned {
     TSCII = 1u << 6,
     NELVI = 1u << 7,
     MADURAI = 1u << 8,
+    TAM = 1u << 9,
+    TAB = 1u << 10,
+    BAMINI = 1u << 11,
 };
 constexpr unsigned FROM_GLYPHS = GLYPH_MODERN | GLYPH_OLD | GLYPH_PROPOSED | MYLAI | TYPEWRITER | CDAC;
 constexpr unsigned ROMANIZED = NELVI | MADURAI;
@@ -47,6 +50,9 @@ constexpr Target TARGETS[] = {
     {"TSCII", TSCII, FMT_TSCII, STYLE_MODERN},
     {"Nelvi", NELVI, FMT_NELVI, STYLE_MODERN},
     {"Madurai", MADURAI, FMT_MADURAI, STYLE_MODERN},
+    {"TAM", TAM, FMT_TAM, STYLE_MODERN},
+    {"TAB", TAB, FMT_TAB, STYLE_MODERN},
+    {"Bamini", BAMINI, FMT_BAMINI, STYLE_MODERN},
 };
 
 // Where the target cannot give the Unicode text back.  `pattern` is an
@@ -72,6 +78,8 @@ const Exception EXCEPTIONS[] = {
     {TYPEWRITER, ";", "இ", "the semicolon is the typewriter's glyph for i"},
     {MYLAI | TYPEWRITER | CDAC, "[A-Za-z]+", nullptr,
      "these fonts draw Tamil on the ASCII letters: a Latin word reads back as the Tamil its bytes draw"},
+    {TAM | BAMINI, "[A-Za-z]", "?", "TAM and Bamini draw Tamil on the ASCII letters: a Latin letter is written as \"?\""},
+    {BAMINI, "'", "?", "Bamini's quote keys draw curly quotes: the straight apostrophe is written as \"?\""},
     {CDAC, "(ம|ர|ழ)ூ", "$1ுமூ",
      "muu, ruu and zhuu are the u form and the uu tail 0xEA, which C-DAC keeps and reads as muu"},
     {CDAC, "யூ", "ட்", "the uu tail is added to ya's plain byte: 0x56 + 0x12 is tta with the pulli"},
