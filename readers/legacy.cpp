@@ -356,12 +356,13 @@ std::size_t run_fast(LegacyReaderState& s, const std::uint8_t* p, std::size_t i,
         state = (state & e.keep) | e.set | taken >> 16;
         then = e.then;
     }
-    // Back to LetterBuilder's terms; a pulli's consonant is the code before it.
+    // Back to LetterBuilder's terms.  The open syllable's consonant is the
+    // code before its vowel: a pulli sign in the full step still folds it.
     std::uint8_t open = state & OPEN_BITS;
-    if (open >= PULLI_OTHER) {
-        if (o != w) s.build.consonant = o[-2];
-        open = LetterBuilder::PULLI_WRITTEN;
-    }
+    const bool syllable = open == LetterBuilder::CONSONANT || open == LetterBuilder::E_SIGN ||
+                          open == LetterBuilder::EE_SIGN || open >= PULLI_OTHER;
+    if (syllable && o - w >= 2) s.build.consonant = o[-2];
+    if (open >= PULLI_OTHER) open = LetterBuilder::PULLI_WRITTEN;
     s.build.open = open;
     const std::uint16_t vowel = then & 0xFFFF;
     s.prebase = state & WAITING ? static_cast<LetterCode>(std::endian::native == std::endian::little ? vowel >> 8 : vowel) : 0;

@@ -326,6 +326,11 @@ TEST(Legacy, AnySplitGivesTheWholeOutput) {
         sample += sample.substr(0, 8);
         EXPECT_EQ(testing::first_split_difference(reader, sample, rd, rf), "");
         EXPECT_EQ(testing::first_split_difference(one_pass, sample, cv, cf), "");
+        // Ksha and sri folded from a consonant and a pulli sign, a sign waiting between.
+        const std::string folds = f.code == FMT_BAMINI ? "f;N\\ ];uP f;\\h" : hex("E8 A2 AB FB 20 FA A2 F3 A6 20 E8 A2 FB A3");
+        EXPECT_EQ(testing::first_split_difference(reader, folds, rd, rf), "");
+        EXPECT_EQ(testing::first_split_difference(one_pass, folds, cv, cf), "");
+        EXPECT_EQ(to_unicode(f.code, folds), "க்ஷே ஸ்ரீ க்ஷா");
         EXPECT_EQ(testing::first_split_difference(writer, "AwX\xAFU\xB4\xC3\xC0x\xE2\x80\x98\xB3SnKsFsXw", wr, wf), "");
         for (int round = 0; round < 300; ++round) {
             std::string t(rng() % 30, '\0'), c(rng() % 30, '\0');
