@@ -12,11 +12,21 @@
 //    stroke after a u syllable (a u form, or a consonant read on its own
 //    with the u sign) makes it uu.
 // The same text as read_legacy then write_unicode; the tests hold them to it.
+//
+// Where SSE2 is at hand, most text goes through in blocks of 16 bytes, each
+// byte's output chosen by its class and the classes of the two bytes on
+// either side; a block with anything rarer (a sign that no consonant
+// follows, an untrusted byte, Bamini's ra before a sign or stroke after a
+// lone u sign) goes through the byte-by-byte steps.
 #include "readers/legacy_unicode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/utf8.h"
 #include "readers/legacy/codes.h"
@@ -44,6 +54,13 @@ enum Kind : std::uint8_t {
     UNTRUSTED,    // U+FFFD, counted
 };
 
+// What the blocks know of a byte.  An untrusted byte is CONSONANT | PREBASE,
+// which no other byte is.
+enum Class : std::uint8_t {
+    CONSONANT = 1, PREBASE_SIGN = 2, E_SIGN = 4, EE_SIGN = 8, AA_SIGN = 16, LLA = 32, LETTER_O = 64, TAKES = 128,
+};
+enum Class2 : std::uint8_t { AA_OR_RA_GLYPH = 1, RA_SIGN = 2, STROKE = 4, U_FORM_GLYPH = 8, U_SIGN_GLYPH = 16 };
+
 struct Tables {
     std::array<Kind, 256> kind{};
     std::array<bool, 256> consonant{};    // takes a sign before it: a consonant or the lla glyph
@@ -54,6 +71,8 @@ struct Tables {
     std::array<bool, 256> stroke{};       // Bamini's uu stroke
     std::array<Chars, 256> chars{};
     std::array<Chars, 256> lengthened{};  // a u form with uu
+    std::array<std::uint8_t, 256> cls{};  // Class bits, for the blocks
+    std::array<std::uint8_t, 256> cls2{}; // Class2 bits (Bamini)
     Chars ra{};                           // Bamini's aa glyph as ra
     Chars uu_sign{};
     Chars au{};                           // the vowel au
@@ -97,6 +116,18 @@ consteval Tables make_tables(Encoding e) {
         if (x.act == Act::Letter && x.code == 'w') t.kind[b] = VOWEL_O;
         if (x.act == Act::AaOrRa) t.kind[b] = AA_OR_RA;
         if (x.act == Act::Untrusted) t.kind[b] = UNTRUSTED;
+        std::uint8_t k = 0;
+        if (t.consonant[b] || x.act == Act::Untrusted) k |= CONSONANT;
+        if (x.act == Act::Prebase || x.act == Act::Untrusted) k |= PREBASE_SIGN;
+        if (x.act == Act::Prebase && x.vowel == 't') k |= E_SIGN;
+        if (x.act == Act::Prebase && x.vowel == 'u') k |= EE_SIGN;
+        if (t.aa[b] || x.act == Act::AaOrRa) k |= AA_SIGN;
+        if (t.lla[b]) k |= LLA;
+        if (x.act == Act::Letter && x.code == 'w') k |= LETTER_O;
+        if (t.takes_consonant[b]) k |= TAKES;
+        t.cls[b] = k;
+        t.cls2[b] = static_cast<std::uint8_t>((x.act == Act::AaOrRa ? AA_OR_RA_GLYPH : 0) | (t.makes_ra[b] ? RA_SIGN : 0) |
+                                              (t.stroke[b] ? STROKE : 0));
     }
     bool strokes = false;
     for (int b = 0; b < 256; ++b) strokes |= t.stroke[b];
@@ -108,6 +139,8 @@ consteval Tables make_tables(Encoding e) {
             t.lengthened[b].bytes[t.chars[b].size - 1] = 0x82;  // U+0BC1 E0 AF 81 becomes U+0BC2 E0 AF 82
         }
         if (x.act == Act::Sign && x.vowel == 'r') t.kind[b] = U_SIGN;
+        if (t.kind[b] == U_FORM) t.cls2[b] |= U_FORM_GLYPH;
+        if (t.kind[b] == U_SIGN) t.cls2[b] |= U_SIGN_GLYPH;
     }
     t.ra = chars_of({0x0BB0});
     t.uu_sign = chars_of({0x0BC2});
@@ -134,6 +167,142 @@ inline void put(std::uint8_t*& w, const Chars& c) noexcept {
     w += c.size;
 }
 
+#if defined(__SSE2__)
+
+// The blocks.  Each byte of a block writes one entry of BLOCK_CHARS, at
+// BLOCK_CHARS[row * 256 + byte]: row 0 is the byte's own text; rows 1 .. 9
+// are a consonant with the e, ee or ai sign drawn before it (1 + 3 * sign),
+// plus 1 when an aa sign follows the consonant and 2 when the lla glyph
+// does as au's mark; the others are nothing (a sign before its consonant,
+// an aa sign or lla joined to it), a u form lengthened by the stroke after
+// it, and au for the vowel o with the lla glyph.
+inline constexpr std::size_t BLOCK = 16;
+inline constexpr std::uint8_t EMPTY_ROW = 10, LENGTHENED_ROW = 11, AU_ROW = 12, ROWS = 13;
+
+consteval std::array<Chars, ROWS * 256> make_block_chars(Encoding e) {
+    const Tables t = make_tables(e);
+    std::array<Chars, ROWS * 256> c{};
+    for (int b = 0; b < 256; ++b) {
+        c[b] = t.chars[b];
+        c[LENGTHENED_ROW * 256 + b] = t.kind[b] == U_FORM ? t.lengthened[b] : t.chars[b];
+        c[AU_ROW * 256 + b] = t.au;
+        if (!t.consonant[b]) continue;
+        for (int sign = 0; sign < 3; ++sign) {
+            for (int joiner = 0; joiner < 3; ++joiner) {
+                Chars x = t.chars[b];
+                for (int k = 0; k < 3; ++k) x.bytes[x.size++] = t.sign_bytes[sign][k];
+                if (joiner == 1 && sign < 2) x.bytes[x.size - 1] = sign == 0 ? 0x8A : 0x8B;  // o, oo
+                if (joiner == 2 && sign == 0) x.bytes[x.size - 1] = 0x8C;                   // au
+                c[(1 + 3 * sign + joiner) * 256 + b] = x;
+            }
+        }
+    }
+    return c;
+}
+
+inline constexpr std::array<Chars, ROWS * 256> BLOCK_CHARS[legacy::ENCODINGS] = {
+    make_block_chars(Encoding::Tam), make_block_chars(Encoding::Tab), make_block_chars(Encoding::Bamini)};
+
+// A block writes at most MOST bytes a byte, and its last entry is copied whole.
+inline constexpr std::size_t BLOCK_ROOM = BLOCK * MOST + sizeof(Chars);
+
+inline __m128i load(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i bytes_of(std::uint8_t b) noexcept { return _mm_set1_epi8(static_cast<char>(b)); }
+// 0xFF where x has every bit of `bits`.
+inline __m128i has(__m128i x, std::uint8_t bits) noexcept {
+    return _mm_cmpeq_epi8(_mm_and_si128(x, bytes_of(bits)), bytes_of(bits));
+}
+inline __m128i both(__m128i a, __m128i b) noexcept { return _mm_and_si128(a, b); }
+inline __m128i either(__m128i a, __m128i b) noexcept { return _mm_or_si128(a, b); }
+inline __m128i but_not(__m128i a, __m128i b) noexcept { return _mm_andnot_si128(b, a); }
+
+// A consonant and a prebase sign; an untrusted byte, which has both bits, is neither.
+inline __m128i consonant_in(__m128i x) noexcept { return but_not(has(x, CONSONANT), has(x, PREBASE_SIGN)); }
+inline __m128i prebase_in(__m128i x) noexcept { return but_not(has(x, PREBASE_SIGN), has(x, CONSONANT)); }
+
+// The same rules for one byte, p[i], once the blocks have stopped before it:
+// whether the block before wrote it already, joined to the consonant before.
+template <Encoding E>
+bool joined_by_block(const std::uint8_t* p, std::size_t i) noexcept {
+    static constexpr const Tables& T = TABLES[static_cast<int>(E)];
+    const std::uint8_t c = T.cls[p[i]], before = T.cls[p[i - 1]], before2 = T.cls[p[i - 2]], after = T.cls[p[i + 1]];
+    const bool consonant_before = (before & (CONSONANT | PREBASE_SIGN)) == CONSONANT;
+    const bool ra = (T.cls2[p[i]] & AA_OR_RA_GLYPH) && (T.cls2[p[i + 1]] & RA_SIGN);
+    if ((c & AA_SIGN) && !ra && consonant_before && (before2 & (E_SIGN | EE_SIGN))) return true;
+    if ((c & LLA) && !(after & TAKES) && ((consonant_before && (before2 & E_SIGN)) || (before & LETTER_O))) return true;
+    return (T.cls2[p[i]] & STROKE) && (T.cls2[p[i - 1]] & U_FORM_GLYPH);
+}
+
+// Converts blocks of BLOCK bytes from p[i] on (i >= 2, so that the two bytes
+// before are at hand) while two bytes follow the block and `w` has
+// BLOCK_ROOM before `end`.  Each byte's entry is chosen by its neighbours
+// alone, so a unit (sign, consonant, joined sign) may straddle two blocks;
+// the caller settles one cut at the end.  Returns where it stopped.
+template <Encoding E>
+std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                           const std::uint8_t* end) noexcept {
+    static constexpr const Tables& T = TABLES[static_cast<int>(E)];
+    static constexpr const std::array<Chars, ROWS * 256>& CHARS = BLOCK_CHARS[static_cast<int>(E)];
+    static constexpr bool BAMINI = E == Encoding::Bamini;
+    alignas(16) std::uint8_t cls[BLOCK + 4];
+    alignas(16) std::uint8_t cls2[BLOCK + 4];
+    while (n - i > BLOCK + 1 && static_cast<std::size_t>(end - w) >= BLOCK_ROOM) {
+        for (std::size_t k = 0; k < BLOCK + 4; ++k) cls[k] = T.cls[p[i - 2 + k]];
+        const __m128i before2 = load(cls), before = load(cls + 1), here = load(cls + 2), after = load(cls + 3),
+                      after2 = load(cls + 4);
+        const __m128i prebase_here = prebase_in(here), consonant_here = consonant_in(here);
+        const __m128i consonant_after = consonant_in(after), consonant_before = consonant_in(before);
+        __m128i refuse = either(both(has(here, CONSONANT), has(here, PREBASE_SIGN)), but_not(prebase_here, consonant_after));
+        __m128i not_ra_after = _mm_set1_epi8(-1), lengthened = _mm_setzero_si128(), stroke_joined = _mm_setzero_si128();
+        if constexpr (BAMINI) {
+            for (std::size_t k = 0; k < BLOCK + 4; ++k) cls2[k] = T.cls2[p[i - 2 + k]];
+            const __m128i before_2 = load(cls2 + 1), here_2 = load(cls2 + 2), after_2 = load(cls2 + 3), after2_2 = load(cls2 + 4);
+            refuse = either(refuse, either(both(has(here_2, U_SIGN_GLYPH), has(after_2, STROKE)),
+                                           both(has(here_2, AA_OR_RA_GLYPH), has(after_2, RA_SIGN))));
+            not_ra_after = _mm_xor_si128(both(has(after_2, AA_OR_RA_GLYPH), has(after2_2, RA_SIGN)), _mm_set1_epi8(-1));
+            lengthened = both(has(here_2, U_FORM_GLYPH), has(after_2, STROKE));
+            stroke_joined = both(has(here_2, STROKE), has(before_2, U_FORM_GLYPH));
+        }
+        if (_mm_movemask_epi8(refuse) != 0) break;
+
+        // A consonant after a sign takes the sign's row.
+        const __m128i prebase_before = prebase_in(before);
+        const __m128i e_before = has(before, E_SIGN), ee_before = has(before, EE_SIGN);
+        const __m128i ai_before = but_not(prebase_before, either(e_before, ee_before));
+        const __m128i aa_joins = both(both(has(after, AA_SIGN), not_ra_after), _mm_xor_si128(ai_before, _mm_set1_epi8(-1)));
+        const __m128i lla_joins = but_not(both(has(after, LLA), e_before), has(after2, TAKES));
+        const __m128i sign_row = _mm_add_epi8(
+            _mm_add_epi8(bytes_of(1), either(both(ee_before, bytes_of(3)), both(ai_before, bytes_of(6)))),
+            either(both(aa_joins, bytes_of(1)), both(lla_joins, bytes_of(2))));
+        const __m128i takes_sign = both(consonant_here, prebase_before);
+        // Nothing from a sign before its consonant, nor from an aa sign or
+        // lla glyph joined to the consonant before, nor from a stroke
+        // joined to the u form before.
+        const __m128i e_or_ee_before2 = either(has(before2, E_SIGN), has(before2, EE_SIGN));
+        const __m128i lla_free = but_not(has(here, LLA), has(after, TAKES));
+        const __m128i empty = either(
+            either(prebase_here, both(both(has(here, AA_SIGN), consonant_before), e_or_ee_before2)),
+            either(both(lla_free, either(both(consonant_before, has(before2, E_SIGN)), has(before, LETTER_O))), stroke_joined));
+        const __m128i au = but_not(both(has(here, LETTER_O), has(after, LLA)), has(after2, TAKES));
+        const __m128i row = either(either(both(takes_sign, sign_row), both(empty, bytes_of(EMPTY_ROW))),
+                                   either(both(au, bytes_of(AU_ROW)), both(lengthened, bytes_of(LENGTHENED_ROW))));
+
+        const __m128i byte = load(p + i);
+        alignas(16) std::uint16_t entry[BLOCK];
+        _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_unpacklo_epi8(byte, row));
+        _mm_store_si128(reinterpret_cast<__m128i*>(entry + 8), _mm_unpackhi_epi8(byte, row));
+        for (std::size_t k = 0; k < BLOCK; ++k) {
+            const Chars& c = CHARS[entry[k]];
+            std::memcpy(w, &c, sizeof c);
+            w += c.size;
+        }
+        i += BLOCK;
+    }
+    return i;
+}
+
+#endif
+
 template <Encoding E>
 Progress convert(LegacyUnicodeState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     static constexpr const Tables& T = TABLES[static_cast<int>(E)];
@@ -156,11 +325,40 @@ Progress convert(LegacyUnicodeState& s, ByteSpan in, MutableByteSpan out, bool l
         const int b = at(k);
         return is(T.aa, b) || (b >= 0 && T.kind[b] == AA_OR_RA && !is(T.makes_ra, at(k + 1)));
     };
+#if defined(__SSE2__)
+    // Blocks are tried again from here on: past the block the steps took.
+    std::size_t blocks_from = 2;
+#endif
     while (i < n) {
-        const std::size_t room = static_cast<std::size_t>(end - w);
+        std::size_t room = static_cast<std::size_t>(end - w);
         if (room < RULE_ROOM + MOST) break;
+#if defined(__SSE2__)
+        if (i >= blocks_from) {
+            const std::size_t from = i;
+            i = convert_blocks<E>(p, i, n, w, end);
+            if (i > from) {
+                // The last block may have cut a unit: a sign before its
+                // consonant wrote nothing, so the steps take it again; a
+                // sign already joined to the byte before is passed over.
+                if ((T.cls[p[i - 1]] & (CONSONANT | PREBASE_SIGN)) == PREBASE_SIGN &&
+                    (T.cls[p[i]] & (CONSONANT | PREBASE_SIGN)) == CONSONANT) {
+                    --i;
+                } else if (joined_by_block<E>(p, i)) {
+                    ++i;
+                }
+                const bool took_sign = (T.cls[p[i - 2]] & (CONSONANT | PREBASE_SIGN)) == PREBASE_SIGN;
+                free_from = took_sign ? i : i - 1;
+                room = static_cast<std::size_t>(end - w);
+                if (room < RULE_ROOM + MOST) break;
+            }
+            blocks_from = i + BLOCK;
+        }
+#endif
         // Runs of bytes that need no rule, as many as surely fit.
-        const std::size_t stop = i + std::min(n - i, (room - RULE_ROOM) / MOST);
+        std::size_t stop = i + std::min(n - i, (room - RULE_ROOM) / MOST);
+#if defined(__SSE2__)
+        stop = std::min(stop, blocks_from);
+#endif
         while (i < stop && T.kind[p[i]] == PLAIN) put(w, T.chars[p[i++]]);
         if (i == stop) continue;
         // A byte of a rule; the rules look up to AHEAD bytes ahead.

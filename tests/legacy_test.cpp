@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "chain_testing.h"
 #include "converter_testing.h"
 #include "core/utf8.h"
 #include "legacy_tables.h"
@@ -277,12 +278,23 @@ const std::vector<std::uint8_t>& rule_bytes(FormatCode f) {
 }
 
 // The one-pass converter gives what the reader and the Unicode writer give:
-// on every string of four bytes from those that take part in a rule, and on
-// random text cut anywhere.
+// on every string of four bytes from those that take part in a rule, on the
+// corpus, on long random text (where it converts in blocks), and on random
+// text cut anywhere.
 TEST(Legacy, OnePassIsTheReaderAndTheUnicodeWriter) {
+    std::string corpus;
+    for (const std::string& line : testing::corpus_lines()) corpus += line + "\n";
     for (const Format& f : FORMATS) {
         SCOPED_TRACE(f.name);
+        const std::string text = from_unicode(f.code, corpus);
+        EXPECT_EQ(direct(f.code, text), to_unicode(f.code, text));
         const std::vector<std::uint8_t>& bytes = rule_bytes(f.code);
+        std::mt19937 long_texts(11);
+        for (int round = 0; round < 100; ++round) {
+            std::string t(2000, '\0');
+            for (char& x : t) x = static_cast<char>(bytes[long_texts() % bytes.size()]);
+            ASSERT_EQ(to_hex(direct(f.code, t)), to_hex(to_unicode(f.code, t))) << "round " << round;
+        }
         for (std::uint8_t a : bytes)
             for (std::uint8_t b : bytes)
                 for (std::uint8_t c : bytes)
