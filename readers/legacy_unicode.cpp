@@ -13,19 +13,24 @@
 //    with the u sign) makes it uu.
 // The same text as read_legacy then write_unicode; the tests hold them to it.
 //
-// Where SSE2 is at hand, most text goes through in blocks of 16 bytes, each
-// byte's output chosen by its class and the classes of the two bytes on
-// either side; a block with anything rarer (a sign that no consonant
-// follows, an untrusted byte, Bamini's ra before a sign or stroke after a
-// lone u sign) goes through the byte-by-byte steps.
+// Where the processor has SSSE3, most text goes through in blocks of 16
+// bytes, each byte's output chosen by its type and the types of the two
+// bytes on either side; a block with anything rarer (a sign that no
+// consonant follows, an untrusted byte, o with the lla glyph, Bamini's aa
+// glyph before a sign or its uu stroke) goes through the byte-by-byte steps.
 #include "readers/legacy_unicode.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define KAVIRON_LEGACY_BLOCKS 1
+#else
+#define KAVIRON_LEGACY_BLOCKS 0
 #endif
 
 #include "core/utf8.h"
@@ -54,12 +59,13 @@ enum Kind : std::uint8_t {
     UNTRUSTED,    // U+FFFD, counted
 };
 
-// What the blocks know of a byte.  An untrusted byte is CONSONANT | PREBASE,
-// which no other byte is.
-enum Class : std::uint8_t {
-    CONSONANT = 1, PREBASE_SIGN = 2, E_SIGN = 4, EE_SIGN = 8, AA_SIGN = 16, LLA = 32, LETTER_O = 64, TAKES = 128,
+// What the blocks know of a byte, numbered so that the sets the rules ask
+// about are ranges: prebase signs, consonants, signs a consonant takes, and
+// among them the aa sign with Bamini's aa glyph.
+enum Type : std::uint8_t {
+    T_PLAIN, T_UNTRUSTED, T_E, T_EE, T_AI, T_CONSONANT, T_LLA, T_O, T_U_FORM, T_STROKE,
+    T_AA, T_AA_OR_RA, T_RA_SIGN, T_U_SIGN, T_SIGN,
 };
-enum Class2 : std::uint8_t { AA_OR_RA_GLYPH = 1, RA_SIGN = 2, STROKE = 4, U_FORM_GLYPH = 8, U_SIGN_GLYPH = 16 };
 
 struct Tables {
     std::array<Kind, 256> kind{};
@@ -71,8 +77,7 @@ struct Tables {
     std::array<bool, 256> stroke{};       // Bamini's uu stroke
     std::array<Chars, 256> chars{};
     std::array<Chars, 256> lengthened{};  // a u form with uu
-    std::array<std::uint8_t, 256> cls{};  // Class bits, for the blocks
-    std::array<std::uint8_t, 256> cls2{}; // Class2 bits (Bamini)
+    std::array<Type, 256> type{};         // for the blocks
     Chars ra{};                           // Bamini's aa glyph as ra
     Chars uu_sign{};
     Chars au{};                           // the vowel au
@@ -116,18 +121,13 @@ consteval Tables make_tables(Encoding e) {
         if (x.act == Act::Letter && x.code == 'w') t.kind[b] = VOWEL_O;
         if (x.act == Act::AaOrRa) t.kind[b] = AA_OR_RA;
         if (x.act == Act::Untrusted) t.kind[b] = UNTRUSTED;
-        std::uint8_t k = 0;
-        if (t.consonant[b] || x.act == Act::Untrusted) k |= CONSONANT;
-        if (x.act == Act::Prebase || x.act == Act::Untrusted) k |= PREBASE_SIGN;
-        if (x.act == Act::Prebase && x.vowel == 't') k |= E_SIGN;
-        if (x.act == Act::Prebase && x.vowel == 'u') k |= EE_SIGN;
-        if (t.aa[b] || x.act == Act::AaOrRa) k |= AA_SIGN;
-        if (t.lla[b]) k |= LLA;
-        if (x.act == Act::Letter && x.code == 'w') k |= LETTER_O;
-        if (t.takes_consonant[b]) k |= TAKES;
-        t.cls[b] = k;
-        t.cls2[b] = static_cast<std::uint8_t>((x.act == Act::AaOrRa ? AA_OR_RA_GLYPH : 0) | (t.makes_ra[b] ? RA_SIGN : 0) |
-                                              (t.stroke[b] ? STROKE : 0));
+        if (t.consonant[b]) t.type[b] = x.act == Act::LengthMark ? T_LLA : T_CONSONANT;
+        if (x.act == Act::Prebase) t.type[b] = x.vowel == 't' ? T_E : x.vowel == 'u' ? T_EE : T_AI;
+        if (x.act == Act::Letter && x.code == 'w') t.type[b] = T_O;
+        if (x.act == Act::Untrusted) t.type[b] = T_UNTRUSTED;
+        if (x.act == Act::Completion) t.type[b] = T_STROKE;
+        if (x.act == Act::AaOrRa) t.type[b] = T_AA_OR_RA;
+        if (x.act == Act::Sign) t.type[b] = x.vowel == 'o' ? T_AA : T_SIGN;
     }
     bool strokes = false;
     for (int b = 0; b < 256; ++b) strokes |= t.stroke[b];
@@ -139,8 +139,12 @@ consteval Tables make_tables(Encoding e) {
             t.lengthened[b].bytes[t.chars[b].size - 1] = 0x82;  // U+0BC1 E0 AF 81 becomes U+0BC2 E0 AF 82
         }
         if (x.act == Act::Sign && x.vowel == 'r') t.kind[b] = U_SIGN;
-        if (t.kind[b] == U_FORM) t.cls2[b] |= U_FORM_GLYPH;
-        if (t.kind[b] == U_SIGN) t.cls2[b] |= U_SIGN_GLYPH;
+        if (t.kind[b] == U_FORM) t.type[b] = T_U_FORM;
+        if (t.kind[b] == U_SIGN) t.type[b] = T_U_SIGN;
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (t.makes_ra[b] && t.kind[b] != PLAIN) throw "a sign before which the aa glyph is ra takes part in another rule";
+        if (t.makes_ra[b] && std::ranges::find(t.kind, AA_OR_RA) != t.kind.end()) t.type[b] = T_RA_SIGN;
     }
     t.ra = chars_of({0x0BB0});
     t.uu_sign = chars_of({0x0BC2});
@@ -167,25 +171,25 @@ inline void put(std::uint8_t*& w, const Chars& c) noexcept {
     w += c.size;
 }
 
-#if defined(__SSE2__)
+#if KAVIRON_LEGACY_BLOCKS
 
 // The blocks.  Each byte of a block writes one entry of BLOCK_CHARS, at
 // BLOCK_CHARS[row * 256 + byte]: row 0 is the byte's own text; rows 1 .. 9
 // are a consonant with the e, ee or ai sign drawn before it (1 + 3 * sign),
 // plus 1 when an aa sign follows the consonant and 2 when the lla glyph
-// does as au's mark; the others are nothing (a sign before its consonant,
-// an aa sign or lla joined to it), a u form lengthened by the stroke after
-// it, and au for the vowel o with the lla glyph.
+// does as au's mark; row 10 is nothing (a sign before its consonant, an aa
+// sign or lla joined to it).  The row comes from the types of the byte and
+// of the two on either side, each turned into what it means in that place
+// by a 16-entry table (pshufb), so the whole rule is a handful of ands.
 inline constexpr std::size_t BLOCK = 16;
-inline constexpr std::uint8_t EMPTY_ROW = 10, LENGTHENED_ROW = 11, AU_ROW = 12, ROWS = 13;
+inline constexpr std::uint8_t EMPTY_ROW = 10, ROWS = 11;
+static_assert(ROWS * 256 * 16 <= 0x10000);
 
 consteval std::array<Chars, ROWS * 256> make_block_chars(Encoding e) {
     const Tables t = make_tables(e);
     std::array<Chars, ROWS * 256> c{};
     for (int b = 0; b < 256; ++b) {
         c[b] = t.chars[b];
-        c[LENGTHENED_ROW * 256 + b] = t.kind[b] == U_FORM ? t.lengthened[b] : t.chars[b];
-        c[AU_ROW * 256 + b] = t.au;
         if (!t.consonant[b]) continue;
         for (int sign = 0; sign < 3; ++sign) {
             for (int joiner = 0; joiner < 3; ++joiner) {
@@ -206,99 +210,208 @@ inline constexpr std::array<Chars, ROWS * 256> BLOCK_CHARS[legacy::ENCODINGS] = 
 // A block writes at most MOST bytes a byte, and its last entry is copied whole.
 inline constexpr std::size_t BLOCK_ROOM = BLOCK * MOST + sizeof(Chars);
 
-inline __m128i load(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i bytes_of(std::uint8_t b) noexcept { return _mm_set1_epi8(static_cast<char>(b)); }
-// 0xFF where x has every bit of `bits`.
-inline __m128i has(__m128i x, std::uint8_t bits) noexcept {
-    return _mm_cmpeq_epi8(_mm_and_si128(x, bytes_of(bits)), bytes_of(bits));
-}
-inline __m128i both(__m128i a, __m128i b) noexcept { return _mm_and_si128(a, b); }
-inline __m128i either(__m128i a, __m128i b) noexcept { return _mm_or_si128(a, b); }
-inline __m128i but_not(__m128i a, __m128i b) noexcept { return _mm_andnot_si128(b, a); }
+constexpr bool within(Type x, Type lo, Type hi) noexcept { return x >= lo && x <= hi; }
 
-// A consonant and a prebase sign; an untrusted byte, which has both bits, is neither.
-inline __m128i consonant_in(__m128i x) noexcept { return but_not(has(x, CONSONANT), has(x, PREBASE_SIGN)); }
-inline __m128i prebase_in(__m128i x) noexcept { return but_not(has(x, PREBASE_SIGN), has(x, CONSONANT)); }
+// What each type means in one place around a byte, as a 16-entry table.
+struct alignas(16) Meaning {
+    std::uint8_t by_type[16];
+};
+
+consteval Meaning meaning(std::uint8_t (*of)(Type)) {
+    Meaning m{};
+    for (int t = 0; t < 16; ++t) m.by_type[t] = of(static_cast<Type>(t));
+    return m;
+}
+
+// 0xFF for a consonant (lla included).
+inline constexpr Meaning CONSONANT_MASK = meaning([](Type t) -> std::uint8_t { return within(t, T_CONSONANT, T_LLA) ? 0xFF : 0; });
+// Before a consonant: the first of its three rows, 1 + 3 * sign.
+inline constexpr Meaning SIGN_ROW = meaning([](Type t) -> std::uint8_t { return t == T_E ? 1 : t == T_EE ? 4 : t == T_AI ? 7 : 0; });
+// Before a consonant, or two before a joined sign: which second parts the
+// sign takes, 1 the aa sign (o, oo), 2 the lla glyph (au).
+inline constexpr Meaning JOINS = meaning([](Type t) -> std::uint8_t { return t == T_E ? 3 : t == T_EE ? 1 : 0; });
+// A second part: 1 the aa sign, 2 the lla glyph.
+inline constexpr Meaning PART = meaning([](Type t) -> std::uint8_t { return within(t, T_AA, T_AA_OR_RA) ? 1 : t == T_LLA ? 2 : 0; });
+// After a second part: a sign that a consonant takes makes the lla glyph a
+// consonant, and Bamini's i, ii and pulli signs make its aa glyph ra.
+inline constexpr Meaning LLA_FREE = meaning([](Type t) -> std::uint8_t {
+    return t == T_RA_SIGN ? 0xFC : within(t, T_AA, T_SIGN) ? 0xFD : 0xFF;
+});
+// A sign before its consonant writes nothing.
+inline constexpr Meaning PREBASE_ROW = meaning([](Type t) -> std::uint8_t { return within(t, T_E, T_AI) ? EMPTY_ROW : 0; });
+// What the steps take instead, each a bit: a sign before its consonant
+// unless a consonant follows (1), o before the lla glyph (2), Bamini's aa
+// glyph before a sign that makes it ra (4), an untrusted byte (8), Bamini's
+// uu stroke (16), and its u forms and u sign before the stroke (32).
+inline constexpr Meaning REFUSED_HERE = meaning([](Type t) -> std::uint8_t {
+    return within(t, T_E, T_AI) ? 1 : t == T_O ? 2 : t == T_AA_OR_RA ? 4 : t == T_UNTRUSTED ? 8 : t == T_STROKE ? 16
+         : t == T_U_FORM || t == T_U_SIGN ? 32 : 0;
+});
+// The bits of REFUSED_HERE that the byte after lets pass.
+inline constexpr Meaning PASSED_AFTER = meaning([](Type t) -> std::uint8_t {
+    return static_cast<std::uint8_t>((within(t, T_CONSONANT, T_LLA) ? 1 : 0) | (t == T_LLA ? 0 : 2) | (t == T_RA_SIGN ? 0 : 4) |
+                                     (t == T_STROKE ? 0 : 32));
+});
 
 // The same rules for one byte, p[i], once the blocks have stopped before it:
-// whether the block before wrote it already, joined to the consonant before.
+// whether the block before wrote it already, joined to the byte before.
 template <Encoding E>
 bool joined_by_block(const std::uint8_t* p, std::size_t i) noexcept {
     static constexpr const Tables& T = TABLES[static_cast<int>(E)];
-    const std::uint8_t c = T.cls[p[i]], before = T.cls[p[i - 1]], before2 = T.cls[p[i - 2]], after = T.cls[p[i + 1]];
-    const bool consonant_before = (before & (CONSONANT | PREBASE_SIGN)) == CONSONANT;
-    const bool ra = (T.cls2[p[i]] & AA_OR_RA_GLYPH) && (T.cls2[p[i + 1]] & RA_SIGN);
-    if ((c & AA_SIGN) && !ra && consonant_before && (before2 & (E_SIGN | EE_SIGN))) return true;
-    if ((c & LLA) && !(after & TAKES) && ((consonant_before && (before2 & E_SIGN)) || (before & LETTER_O))) return true;
-    return (T.cls2[p[i]] & STROKE) && (T.cls2[p[i - 1]] & U_FORM_GLYPH);
+    const Type here = T.type[p[i]], before = T.type[p[i - 1]], before2 = T.type[p[i - 2]], after = T.type[p[i + 1]];
+    if (!within(before, T_CONSONANT, T_LLA)) return false;
+    const std::uint8_t joined = PART.by_type[here] & JOINS.by_type[before2] & LLA_FREE.by_type[after];
+    return joined != 0;
+}
+
+#define KAVIRON_SSSE3 __attribute__((target("ssse3")))
+
+// What the types of `types` mean by the table `t`.
+KAVIRON_SSSE3 inline __m128i look(__m128i t, __m128i types) noexcept { return _mm_shuffle_epi8(t, types); }
+
+// The types of the bytes with high digit H, by their low digit; whether the
+// sixteen are all one type.
+template <Encoding E, int H>
+consteval Meaning types_by_low_digit() {
+    Meaning m{};
+    for (int lo = 0; lo < 16; ++lo) m.by_type[lo] = TABLES[static_cast<int>(E)].type[H * 16 + lo];
+    return m;
+}
+
+template <Encoding E, int H>
+consteval bool one_type() {
+    const Meaning m = types_by_low_digit<E, H>();
+    for (int lo = 1; lo < 16; ++lo)
+        if (m.by_type[lo] != m.by_type[0]) return false;
+    return true;
+}
+
+// The types of the bytes of x whose high digit is H, 0 elsewhere.
+template <Encoding E, int H>
+KAVIRON_SSSE3 inline __m128i types_in_row(__m128i high_digit, __m128i low_digit) noexcept {
+    static constexpr Meaning ROW = types_by_low_digit<E, H>();
+    if constexpr (one_type<E, H>() && ROW.by_type[0] == T_PLAIN) {
+        return _mm_setzero_si128();
+    } else {
+        const __m128i here = _mm_cmpeq_epi8(high_digit, _mm_set1_epi8(H));
+        if constexpr (one_type<E, H>()) return _mm_and_si128(here, _mm_set1_epi8(static_cast<char>(ROW.by_type[0])));
+        return _mm_and_si128(here, look(_mm_load_si128(reinterpret_cast<const __m128i*>(ROW.by_type)), low_digit));
+    }
+}
+
+template <Encoding E, int... H>
+KAVIRON_SSSE3 inline __m128i types_in_rows(__m128i high_digit, __m128i low_digit, std::integer_sequence<int, H...>) noexcept {
+    __m128i t = _mm_setzero_si128();
+    ((t = _mm_or_si128(t, types_in_row<E, H>(high_digit, low_digit))), ...);
+    return t;
+}
+
+// Whether every row of the upper half that is one type is untrusted: then
+// those rows are found at once, as the bytes from 0x80 on.
+template <Encoding E>
+consteval bool upper_half_untrusted() {
+    bool any = false;
+    bool others = false;
+    [&]<int... H>(std::integer_sequence<int, H...>) {
+        ((one_type<E, H + 8>() ? (types_by_low_digit<E, H + 8>().by_type[0] == T_UNTRUSTED ? void(any = true) : void(others = true))
+                               : void()), ...);
+    }(std::make_integer_sequence<int, 8>{});
+    return any && !others;
+}
+
+template <Encoding E, int... H>
+KAVIRON_SSSE3 inline __m128i mixed_upper_rows(__m128i x, __m128i high_digit, __m128i low_digit,
+                                              std::integer_sequence<int, H...>) noexcept {
+    // The rows of one type: every upper byte outside the mixed rows.
+    __m128i mixed = _mm_setzero_si128(), t = _mm_setzero_si128();
+    auto add = [&](__m128i here, __m128i types) {
+        mixed = _mm_or_si128(mixed, here);
+        t = _mm_or_si128(t, types);
+    };
+    ((one_type<E, H + 8>() ? void()
+                           : add(_mm_cmpeq_epi8(high_digit, _mm_set1_epi8(H + 8)), types_in_row<E, H + 8>(high_digit, low_digit))),
+     ...);
+    const __m128i upper = _mm_cmplt_epi8(x, _mm_setzero_si128());
+    return _mm_or_si128(t, _mm_and_si128(_mm_andnot_si128(mixed, upper), _mm_set1_epi8(T_UNTRUSTED)));
+}
+
+// The types of q[0] .. q[15]: each byte's row of the type table by its high
+// digit, and its entry there by its low digit.
+template <Encoding E>
+KAVIRON_SSSE3 inline __m128i types_of(const std::uint8_t* q) noexcept {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i digit = _mm_set1_epi8(0x0F);
+    const __m128i high_digit = _mm_and_si128(_mm_srli_epi16(x, 4), digit), low_digit = _mm_and_si128(x, digit);
+    if constexpr (upper_half_untrusted<E>()) {
+        return _mm_or_si128(types_in_rows<E>(high_digit, low_digit, std::make_integer_sequence<int, 8>{}),
+                            mixed_upper_rows<E>(x, high_digit, low_digit, std::make_integer_sequence<int, 8>{}));
+    } else {
+        return types_in_rows<E>(high_digit, low_digit, std::make_integer_sequence<int, 16>{});
+    }
 }
 
 // Converts blocks of BLOCK bytes from p[i] on (i >= 2, so that the two bytes
-// before are at hand) while two bytes follow the block and `w` has
-// BLOCK_ROOM before `end`.  Each byte's entry is chosen by its neighbours
-// alone, so a unit (sign, consonant, joined sign) may straddle two blocks;
-// the caller settles one cut at the end.  Returns where it stopped.
+// before are at hand) while a block's length of bytes follows the block and
+// `w` has BLOCK_ROOM before `end`.  Each byte's entry is chosen by its
+// neighbours alone, so a unit (sign, consonant, joined sign) may straddle two
+// blocks; the caller settles one cut at the end.  Stops before a block with
+// anything that the steps take instead.  Returns where it stopped.
 template <Encoding E>
-std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
-                           const std::uint8_t* end) noexcept {
-    static constexpr const Tables& T = TABLES[static_cast<int>(E)];
+KAVIRON_SSSE3 std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                                         const std::uint8_t* end) noexcept {
     static constexpr const std::array<Chars, ROWS * 256>& CHARS = BLOCK_CHARS[static_cast<int>(E)];
-    static constexpr bool BAMINI = E == Encoding::Bamini;
-    alignas(16) std::uint8_t cls[BLOCK + 4];
-    alignas(16) std::uint8_t cls2[BLOCK + 4];
-    while (n - i > BLOCK + 1 && static_cast<std::size_t>(end - w) >= BLOCK_ROOM) {
-        for (std::size_t k = 0; k < BLOCK + 4; ++k) cls[k] = T.cls[p[i - 2 + k]];
-        const __m128i before2 = load(cls), before = load(cls + 1), here = load(cls + 2), after = load(cls + 3),
-                      after2 = load(cls + 4);
-        const __m128i prebase_here = prebase_in(here), consonant_here = consonant_in(here);
-        const __m128i consonant_after = consonant_in(after), consonant_before = consonant_in(before);
-        __m128i refuse = either(both(has(here, CONSONANT), has(here, PREBASE_SIGN)), but_not(prebase_here, consonant_after));
-        __m128i not_ra_after = _mm_set1_epi8(-1), lengthened = _mm_setzero_si128(), stroke_joined = _mm_setzero_si128();
-        if constexpr (BAMINI) {
-            for (std::size_t k = 0; k < BLOCK + 4; ++k) cls2[k] = T.cls2[p[i - 2 + k]];
-            const __m128i before_2 = load(cls2 + 1), here_2 = load(cls2 + 2), after_2 = load(cls2 + 3), after2_2 = load(cls2 + 4);
-            refuse = either(refuse, either(both(has(here_2, U_SIGN_GLYPH), has(after_2, STROKE)),
-                                           both(has(here_2, AA_OR_RA_GLYPH), has(after_2, RA_SIGN))));
-            not_ra_after = _mm_xor_si128(both(has(after_2, AA_OR_RA_GLYPH), has(after2_2, RA_SIGN)), _mm_set1_epi8(-1));
-            lengthened = both(has(here_2, U_FORM_GLYPH), has(after_2, STROKE));
-            stroke_joined = both(has(here_2, STROKE), has(before_2, U_FORM_GLYPH));
-        }
-        if (_mm_movemask_epi8(refuse) != 0) break;
+    auto table = [](const Meaning& m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m.by_type)); };
+    const __m128i consonant = table(CONSONANT_MASK), sign_row = table(SIGN_ROW), joins = table(JOINS), part = table(PART),
+                  lla_free = table(LLA_FREE), prebase_row = table(PREBASE_ROW), refused = table(REFUSED_HERE),
+                  passed = table(PASSED_AFTER), zero = _mm_setzero_si128(), empty_row = _mm_set1_epi8(EMPTY_ROW);
+    // The types of p[i - 2] .. p[i + 13], then of the 16 bytes after, each
+    // found once: what one block looks ahead at, the next one starts with.
+    __m128i low = n - i >= 2 * BLOCK ? types_of<E>(p + i - 2) : zero;
+    while (n - i >= 2 * BLOCK && static_cast<std::size_t>(end - w) >= BLOCK_ROOM) {
+        const __m128i high = types_of<E>(p + i + BLOCK - 2);
+        const __m128i before2 = low, before = _mm_alignr_epi8(high, low, 1), here = _mm_alignr_epi8(high, low, 2),
+                      after = _mm_alignr_epi8(high, low, 3), after2 = _mm_alignr_epi8(high, low, 4);
+        const __m128i refuse = _mm_andnot_si128(look(passed, after), look(refused, here));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(refuse, zero)) != 0xFFFF) break;
 
-        // A consonant after a sign takes the sign's row.
-        const __m128i prebase_before = prebase_in(before);
-        const __m128i e_before = has(before, E_SIGN), ee_before = has(before, EE_SIGN);
-        const __m128i ai_before = but_not(prebase_before, either(e_before, ee_before));
-        const __m128i aa_joins = both(both(has(after, AA_SIGN), not_ra_after), _mm_xor_si128(ai_before, _mm_set1_epi8(-1)));
-        const __m128i lla_joins = but_not(both(has(after, LLA), e_before), has(after2, TAKES));
-        const __m128i sign_row = _mm_add_epi8(
-            _mm_add_epi8(bytes_of(1), either(both(ee_before, bytes_of(3)), both(ai_before, bytes_of(6)))),
-            either(both(aa_joins, bytes_of(1)), both(lla_joins, bytes_of(2))));
-        const __m128i takes_sign = both(consonant_here, prebase_before);
-        // Nothing from a sign before its consonant, nor from an aa sign or
-        // lla glyph joined to the consonant before, nor from a stroke
-        // joined to the u form before.
-        const __m128i e_or_ee_before2 = either(has(before2, E_SIGN), has(before2, EE_SIGN));
-        const __m128i lla_free = but_not(has(here, LLA), has(after, TAKES));
-        const __m128i empty = either(
-            either(prebase_here, both(both(has(here, AA_SIGN), consonant_before), e_or_ee_before2)),
-            either(both(lla_free, either(both(consonant_before, has(before2, E_SIGN)), has(before, LETTER_O))), stroke_joined));
-        const __m128i au = but_not(both(has(here, LETTER_O), has(after, LLA)), has(after2, TAKES));
-        const __m128i row = either(either(both(takes_sign, sign_row), both(empty, bytes_of(EMPTY_ROW))),
-                                   either(both(au, bytes_of(AU_ROW)), both(lengthened, bytes_of(LENGTHENED_ROW))));
+        // A consonant after a sign takes the sign's row, and one more for a
+        // second part of the sign after it.
+        const __m128i second = _mm_and_si128(_mm_and_si128(look(part, after), look(joins, before)), look(lla_free, after2));
+        const __m128i takes_sign = _mm_and_si128(look(consonant, here), _mm_add_epi8(look(sign_row, before), second));
+        // Nothing from a sign before its consonant, nor from a second part
+        // joined to the consonant before.
+        const __m128i joined = _mm_and_si128(_mm_and_si128(look(part, here), look(joins, before2)),
+                                             _mm_and_si128(look(consonant, before), look(lla_free, after)));
+        const __m128i empty = _mm_or_si128(look(prebase_row, here), _mm_andnot_si128(_mm_cmpeq_epi8(joined, zero), empty_row));
+        const __m128i row = _mm_or_si128(takes_sign, empty);
 
-        const __m128i byte = load(p + i);
-        alignas(16) std::uint16_t entry[BLOCK];
-        _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_unpacklo_epi8(byte, row));
-        _mm_store_si128(reinterpret_cast<__m128i*>(entry + 8), _mm_unpackhi_epi8(byte, row));
+        const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        // Each entry's offset in bytes, (row * 256 + byte) * 16, fits 16 bits.
+        alignas(16) std::uint16_t offset[BLOCK];
+        _mm_store_si128(reinterpret_cast<__m128i*>(offset), _mm_slli_epi16(_mm_unpacklo_epi8(byte, row), 4));
+        _mm_store_si128(reinterpret_cast<__m128i*>(offset + 8), _mm_slli_epi16(_mm_unpackhi_epi8(byte, row), 4));
+        const auto* chars = reinterpret_cast<const std::uint8_t*>(CHARS.data());
+        // A local pointer: the bytes copied could alias `w` itself.
+        std::uint8_t* o = w;
         for (std::size_t k = 0; k < BLOCK; ++k) {
-            const Chars& c = CHARS[entry[k]];
-            std::memcpy(w, &c, sizeof c);
-            w += c.size;
+            const std::uint8_t* c = chars + offset[k];
+            std::memcpy(o, c, sizeof(Chars));
+            o += c[offsetof(Chars, size)];
         }
+        w = o;
         i += BLOCK;
+        low = high;
     }
     return i;
+}
+
+// The blocks need SSSE3's byte shuffle; asked once.
+bool blocks_at_hand() noexcept {
+    static const bool at_hand = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return at_hand;
 }
 
 #endif
@@ -325,14 +438,14 @@ Progress convert(LegacyUnicodeState& s, ByteSpan in, MutableByteSpan out, bool l
         const int b = at(k);
         return is(T.aa, b) || (b >= 0 && T.kind[b] == AA_OR_RA && !is(T.makes_ra, at(k + 1)));
     };
-#if defined(__SSE2__)
+#if KAVIRON_LEGACY_BLOCKS
     // Blocks are tried again from here on: past the block the steps took.
-    std::size_t blocks_from = 2;
+    std::size_t blocks_from = blocks_at_hand() ? 2 : n;
 #endif
     while (i < n) {
         std::size_t room = static_cast<std::size_t>(end - w);
         if (room < RULE_ROOM + MOST) break;
-#if defined(__SSE2__)
+#if KAVIRON_LEGACY_BLOCKS
         if (i >= blocks_from) {
             const std::size_t from = i;
             i = convert_blocks<E>(p, i, n, w, end);
@@ -340,13 +453,12 @@ Progress convert(LegacyUnicodeState& s, ByteSpan in, MutableByteSpan out, bool l
                 // The last block may have cut a unit: a sign before its
                 // consonant wrote nothing, so the steps take it again; a
                 // sign already joined to the byte before is passed over.
-                if ((T.cls[p[i - 1]] & (CONSONANT | PREBASE_SIGN)) == PREBASE_SIGN &&
-                    (T.cls[p[i]] & (CONSONANT | PREBASE_SIGN)) == CONSONANT) {
+                if (within(T.type[p[i - 1]], T_E, T_AI) && within(T.type[p[i]], T_CONSONANT, T_LLA)) {
                     --i;
                 } else if (joined_by_block<E>(p, i)) {
                     ++i;
                 }
-                const bool took_sign = (T.cls[p[i - 2]] & (CONSONANT | PREBASE_SIGN)) == PREBASE_SIGN;
+                const bool took_sign = within(T.type[p[i - 2]], T_E, T_AI);
                 free_from = took_sign ? i : i - 1;
                 room = static_cast<std::size_t>(end - w);
                 if (room < RULE_ROOM + MOST) break;
@@ -356,7 +468,7 @@ Progress convert(LegacyUnicodeState& s, ByteSpan in, MutableByteSpan out, bool l
 #endif
         // Runs of bytes that need no rule, as many as surely fit.
         std::size_t stop = i + std::min(n - i, (room - RULE_ROOM) / MOST);
-#if defined(__SSE2__)
+#if KAVIRON_LEGACY_BLOCKS
         stop = std::min(stop, blocks_from);
 #endif
         while (i < stop && T.kind[p[i]] == PLAIN) put(w, T.chars[p[i++]]);

@@ -56,6 +56,15 @@ std::string utf8_of(const std::vector<char32_t>& cps) {
     return s;
 }
 
+// Where two long texts part, with a little of each from there, or "".
+std::string first_difference(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at == a.size() && at == b.size()) return "";
+    const std::size_t from = at < 8 ? 0 : at - 8;
+    return "at byte " + std::to_string(at) + ": " + to_hex(a.substr(from, 24)) + " against " + to_hex(b.substr(from, 24));
+}
+
 std::string byte_name(int b) {
     char name[8];
     std::snprintf(name, sizeof name, "0x%02X", b);
@@ -287,13 +296,13 @@ TEST(Legacy, OnePassIsTheReaderAndTheUnicodeWriter) {
     for (const Format& f : FORMATS) {
         SCOPED_TRACE(f.name);
         const std::string text = from_unicode(f.code, corpus);
-        EXPECT_EQ(direct(f.code, text), to_unicode(f.code, text));
+        EXPECT_EQ(first_difference(direct(f.code, text), to_unicode(f.code, text)), "");
         const std::vector<std::uint8_t>& bytes = rule_bytes(f.code);
         std::mt19937 long_texts(11);
         for (int round = 0; round < 100; ++round) {
             std::string t(2000, '\0');
             for (char& x : t) x = static_cast<char>(bytes[long_texts() % bytes.size()]);
-            ASSERT_EQ(to_hex(direct(f.code, t)), to_hex(to_unicode(f.code, t))) << "round " << round;
+            ASSERT_EQ(first_difference(direct(f.code, t), to_unicode(f.code, t)), "") << "round " << round << ", text " << to_hex(t);
         }
         for (std::uint8_t a : bytes)
             for (std::uint8_t b : bytes)
