@@ -180,7 +180,7 @@ consteval std::array<FastStep, 256> make_fast_steps(Encoding e) {
             case Act::Sign:
                 t[b] = sign(x.vowel, x.vowel == 'o' ? TAKES_AA : TAKES_SIGN);
                 break;
-            case Act::AaOrRa:  // as the aa sign; the loop looks at the byte after it
+            case Act::AaOrRa:  // as the aa sign; a sign after it that makes it ra takes the full step
                 t[b] = sign('o', TAKES_AA);
                 break;
             case Act::Completion:
@@ -217,12 +217,6 @@ constexpr bool makes_ra(const ByteCode& x) {
     return x.act == Act::Sign && (x.vowel == 'p' || x.vowel == 'q' || x.vowel == PULLI);
 }
 
-consteval std::array<bool, 256> make_ra_signs(Encoding e) {
-    std::array<bool, 256> t{};
-    for (int b = 0; b < 256; ++b) t[b] = makes_ra(legacy::BYTE_CODES[static_cast<int>(e)][b]);
-    return t;
-}
-
 // A sign that only a consonant takes: after lla, it makes lla a consonant.
 constexpr bool takes_consonant(const ByteCode& x) { return x.act == Act::Sign || x.act == Act::AaOrRa; }
 
@@ -257,10 +251,21 @@ void full_step(LegacyReaderState& s, const std::array<ByteCode, 256>& codes, std
     std::memcpy(s.build.held.bytes.data(), w - kept, kept);
     s.build.held.size = static_cast<std::uint8_t>(kept);
     std::uint8_t* const from = w - kept;
+    const ByteCode& x = codes[c];
+    const bool ra_before = s.aa_glyph && makes_ra(x);
+    s.aa_glyph = false;
+    if (ra_before) {
+        // The fast loop read the aa glyph before this sign as the aa sign of
+        // the consonant before it; it was ra.
+        LetterCode& last = s.build.held.bytes[kept - 1];
+        last = last == 'w' ? 't' : last == 'x' ? 'u' : 'n';
+        s.build.open = last == 't' ? LetterBuilder::E_SIGN : last == 'u' ? LetterBuilder::EE_SIGN : LetterBuilder::CONSONANT;
+        s.build.consonant = s.build.held.bytes[kept - 2];
+    }
     LetterBuilder b(s.build, MutableByteSpan(from, end));
+    if (ra_before) b.consonant('L');
     const bool after_u = s.u_syllable;
     s.u_syllable = false;
-    const ByteCode& x = codes[c];
     const bool sign_next = next >= 0 && takes_consonant(codes[next]);
     switch (x.act) {
         case Act::Plain:
@@ -324,13 +329,12 @@ void full_step(LegacyReaderState& s, const std::array<ByteCode, 256>& codes, std
 }
 
 // Tamil-mode text through FAST_STEPS, up to `stop` or the first byte that
-// needs the full step; returns where it stopped.  Bamini's aa glyph looks at
-// the byte after it, so `stop` leaves that byte in the input.
+// needs the full step; returns where it stopped.
 template <Encoding E>
 std::size_t run_fast(LegacyReaderState& s, const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
     static constexpr const std::array<FastStep, 256>& STEPS = FAST_STEPS[static_cast<int>(E)];
     static constexpr int AA_RA = aa_or_ra_byte(E);
-    static constexpr std::array<bool, 256> RA_SIGNS = make_ra_signs(E);
+    const std::size_t from = i;
     unsigned state = s.build.open;
     if (state == PULLI_OTHER) {
         const LetterCode c = s.build.consonant;
@@ -346,9 +350,6 @@ std::size_t run_fast(LegacyReaderState& s, const std::uint8_t* p, std::size_t i,
     for (; i < stop; ++i) {
         const FastStep& e = STEPS[p[i]];
         if (e.need & REFUSED[state]) break;
-        if constexpr (AA_RA >= 0) {
-            if (p[i] == AA_RA && RA_SIGNS[p[i + 1]]) break;
-        }
         const std::uint32_t taken = then & e.takes;
         const auto codes = static_cast<std::uint16_t>(e.codes | JOINED[e.join + state] | taken);
         std::memcpy(o - e.back, &codes, sizeof codes);
@@ -367,6 +368,9 @@ std::size_t run_fast(LegacyReaderState& s, const std::uint8_t* p, std::size_t i,
     const std::uint16_t vowel = then & 0xFFFF;
     s.prebase = state & WAITING ? static_cast<LetterCode>(std::endian::native == std::endian::little ? vowel >> 8 : vowel) : 0;
     s.u_syllable = state & U_FORM;
+    // Bamini's aa glyph was read as the aa sign, as it is unless a sign
+    // that makes it ra follows; the full step sees to that one.
+    if (i > from) s.aa_glyph = AA_RA >= 0 && p[i - 1] == AA_RA;
     w = o;
     return i;
 }
@@ -374,7 +378,6 @@ std::size_t run_fast(LegacyReaderState& s, const std::uint8_t* p, std::size_t i,
 template <Encoding E>
 Progress read(LegacyReaderState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     static constexpr const std::array<ByteCode, 256>& CODES = legacy::BYTE_CODES[static_cast<int>(E)];
-    static constexpr bool PEEKS = aa_or_ra_byte(E) >= 0;
     const std::uint8_t* p = in.data();
     const std::size_t n = in.size();
     std::uint8_t* const start = out.data();
@@ -385,15 +388,14 @@ Progress read(LegacyReaderState& s, ByteSpan in, MutableByteSpan out, bool last)
     std::size_t i = 0;
     while (i < n && room() >= STEP) {
         // A fast step writes two codes at most.
-        std::size_t stop = i + std::min(n - i, (room() - STEP) / 2);
-        if (PEEKS) stop = std::min(stop, n - 1);
+        const std::size_t stop = i + std::min(n - i, (room() - STEP) / 2);
         if (!s.build.roman) {
             i = run_fast<E>(s, p, i, stop, w);
         } else if (s.prebase == 0 && i < stop && CODES[p[i]].act == Act::Plain) {
             // ASCII inside a roman passage stands for itself.
             while (i < stop && CODES[p[i]].act == Act::Plain) *w++ = CODES[p[i++]].code;
             s.build.open = LetterBuilder::NONE;
-            s.u_syllable = false;
+            s.u_syllable = s.aa_glyph = false;
         }
         if (i == n || room() < STEP) break;
         const ByteCode& x = CODES[p[i]];

@@ -37,6 +37,7 @@ struct LegacyReaderState {
     LetterBuilderState build;
     LetterCode prebase = 0;         // an e, ee or ai sign read, waiting for its consonant
     bool u_syllable = false;        // the last byte wrote a consonant with u, which a Bamini stroke lengthens
+    bool aa_glyph = false;          // the last byte was Bamini's aa glyph, read as the aa sign: ra if a sign follows
     std::uint64_t offset = 0;       // bytes read by earlier calls
     UntrustedBytes untrusted;
 };
