@@ -26,14 +26,9 @@
 #include <cstddef>
 #include <cstring>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <tmmintrin.h>
-#define KAVIRON_LEGACY_BLOCKS 1
-#else
-#define KAVIRON_LEGACY_BLOCKS 0
-#endif
 
 #include "core/utf8.h"
+#include "readers/legacy/blocks.h"
 #include "readers/legacy/codes.h"
 
 namespace kaviron {
@@ -42,6 +37,9 @@ namespace {
 using legacy::Act;
 using legacy::ByteCode;
 using legacy::Encoding;
+#if KAVIRON_LEGACY_BLOCKS
+namespace blocks = legacy::blocks;
+#endif
 
 // A whole entry is copied at once; `size` bytes of it count.
 struct alignas(16) Chars {
@@ -181,7 +179,7 @@ inline void put(std::uint8_t*& w, const Chars& c) noexcept {
 // sign or lla joined to it).  The row comes from the types of the byte and
 // of the two on either side, each turned into what it means in that place
 // by a 16-entry table (pshufb), so the whole rule is a handful of ands.
-inline constexpr std::size_t BLOCK = 16;
+using blocks::BLOCK;
 inline constexpr std::uint8_t EMPTY_ROW = 10, ROWS = 11;
 static_assert(ROWS * 256 * 16 <= 0x10000);
 
@@ -212,16 +210,26 @@ inline constexpr std::size_t BLOCK_ROOM = BLOCK * MOST + sizeof(Chars);
 
 constexpr bool within(Type x, Type lo, Type hi) noexcept { return x >= lo && x <= hi; }
 
-// What each type means in one place around a byte, as a 16-entry table.
-struct alignas(16) Meaning {
-    std::uint8_t by_type[16];
-};
+using blocks::Meaning;
+using blocks::look;
+using blocks::table;
 
 consteval Meaning meaning(std::uint8_t (*of)(Type)) {
-    Meaning m{};
-    for (int t = 0; t < 16; ++t) m.by_type[t] = of(static_cast<Type>(t));
-    return m;
+    return blocks::meaning([of](std::uint8_t t) { return of(static_cast<Type>(t)); });
 }
+
+consteval blocks::TypeTable type_table(Encoding e) {
+    blocks::TypeTable t{};
+    const Tables x = make_tables(e);
+    for (int b = 0; b < 256; ++b) t[b] = x.type[b];
+    return t;
+}
+
+inline constexpr blocks::TypeTable TAM_TYPES = type_table(Encoding::Tam);
+inline constexpr blocks::TypeTable TAB_TYPES = type_table(Encoding::Tab);
+inline constexpr blocks::TypeTable BAMINI_TYPES = type_table(Encoding::Bamini);
+template <Encoding E>
+inline constexpr const blocks::TypeTable& TYPES = E == Encoding::Tam ? TAM_TYPES : E == Encoding::Tab ? TAB_TYPES : BAMINI_TYPES;
 
 // 0xFF for a consonant (lla included).
 inline constexpr Meaning CONSONANT_MASK = meaning([](Type t) -> std::uint8_t { return within(t, T_CONSONANT, T_LLA) ? 0xFF : 0; });
@@ -264,92 +272,6 @@ bool joined_by_block(const std::uint8_t* p, std::size_t i) noexcept {
     return joined != 0;
 }
 
-#define KAVIRON_SSSE3 __attribute__((target("ssse3")))
-
-// What the types of `types` mean by the table `t`.
-KAVIRON_SSSE3 inline __m128i look(__m128i t, __m128i types) noexcept { return _mm_shuffle_epi8(t, types); }
-
-// The types of the bytes with high digit H, by their low digit; whether the
-// sixteen are all one type.
-template <Encoding E, int H>
-consteval Meaning types_by_low_digit() {
-    Meaning m{};
-    for (int lo = 0; lo < 16; ++lo) m.by_type[lo] = TABLES[static_cast<int>(E)].type[H * 16 + lo];
-    return m;
-}
-
-template <Encoding E, int H>
-consteval bool one_type() {
-    const Meaning m = types_by_low_digit<E, H>();
-    for (int lo = 1; lo < 16; ++lo)
-        if (m.by_type[lo] != m.by_type[0]) return false;
-    return true;
-}
-
-// The types of the bytes of x whose high digit is H, 0 elsewhere.
-template <Encoding E, int H>
-KAVIRON_SSSE3 inline __m128i types_in_row(__m128i high_digit, __m128i low_digit) noexcept {
-    static constexpr Meaning ROW = types_by_low_digit<E, H>();
-    if constexpr (one_type<E, H>() && ROW.by_type[0] == T_PLAIN) {
-        return _mm_setzero_si128();
-    } else {
-        const __m128i here = _mm_cmpeq_epi8(high_digit, _mm_set1_epi8(H));
-        if constexpr (one_type<E, H>()) return _mm_and_si128(here, _mm_set1_epi8(static_cast<char>(ROW.by_type[0])));
-        return _mm_and_si128(here, look(_mm_load_si128(reinterpret_cast<const __m128i*>(ROW.by_type)), low_digit));
-    }
-}
-
-template <Encoding E, int... H>
-KAVIRON_SSSE3 inline __m128i types_in_rows(__m128i high_digit, __m128i low_digit, std::integer_sequence<int, H...>) noexcept {
-    __m128i t = _mm_setzero_si128();
-    ((t = _mm_or_si128(t, types_in_row<E, H>(high_digit, low_digit))), ...);
-    return t;
-}
-
-// Whether every row of the upper half that is one type is untrusted: then
-// those rows are found at once, as the bytes from 0x80 on.
-template <Encoding E>
-consteval bool upper_half_untrusted() {
-    bool any = false;
-    bool others = false;
-    [&]<int... H>(std::integer_sequence<int, H...>) {
-        ((one_type<E, H + 8>() ? (types_by_low_digit<E, H + 8>().by_type[0] == T_UNTRUSTED ? void(any = true) : void(others = true))
-                               : void()), ...);
-    }(std::make_integer_sequence<int, 8>{});
-    return any && !others;
-}
-
-template <Encoding E, int... H>
-KAVIRON_SSSE3 inline __m128i mixed_upper_rows(__m128i x, __m128i high_digit, __m128i low_digit,
-                                              std::integer_sequence<int, H...>) noexcept {
-    // The rows of one type: every upper byte outside the mixed rows.
-    __m128i mixed = _mm_setzero_si128(), t = _mm_setzero_si128();
-    auto add = [&](__m128i here, __m128i types) {
-        mixed = _mm_or_si128(mixed, here);
-        t = _mm_or_si128(t, types);
-    };
-    ((one_type<E, H + 8>() ? void()
-                           : add(_mm_cmpeq_epi8(high_digit, _mm_set1_epi8(H + 8)), types_in_row<E, H + 8>(high_digit, low_digit))),
-     ...);
-    const __m128i upper = _mm_cmplt_epi8(x, _mm_setzero_si128());
-    return _mm_or_si128(t, _mm_and_si128(_mm_andnot_si128(mixed, upper), _mm_set1_epi8(T_UNTRUSTED)));
-}
-
-// The types of q[0] .. q[15]: each byte's row of the type table by its high
-// digit, and its entry there by its low digit.
-template <Encoding E>
-KAVIRON_SSSE3 inline __m128i types_of(const std::uint8_t* q) noexcept {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i digit = _mm_set1_epi8(0x0F);
-    const __m128i high_digit = _mm_and_si128(_mm_srli_epi16(x, 4), digit), low_digit = _mm_and_si128(x, digit);
-    if constexpr (upper_half_untrusted<E>()) {
-        return _mm_or_si128(types_in_rows<E>(high_digit, low_digit, std::make_integer_sequence<int, 8>{}),
-                            mixed_upper_rows<E>(x, high_digit, low_digit, std::make_integer_sequence<int, 8>{}));
-    } else {
-        return types_in_rows<E>(high_digit, low_digit, std::make_integer_sequence<int, 16>{});
-    }
-}
-
 // Converts blocks of BLOCK bytes from p[i] on (i >= 2, so that the two bytes
 // before are at hand) while a block's length of bytes follows the block and
 // `w` has BLOCK_ROOM before `end`.  Each byte's entry is chosen by its
@@ -360,15 +282,14 @@ template <Encoding E>
 KAVIRON_SSSE3 std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
                                          const std::uint8_t* end) noexcept {
     static constexpr const std::array<Chars, ROWS * 256>& CHARS = BLOCK_CHARS[static_cast<int>(E)];
-    auto table = [](const Meaning& m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m.by_type)); };
     const __m128i consonant = table(CONSONANT_MASK), sign_row = table(SIGN_ROW), joins = table(JOINS), part = table(PART),
                   lla_free = table(LLA_FREE), prebase_row = table(PREBASE_ROW), refused = table(REFUSED_HERE),
                   passed = table(PASSED_AFTER), zero = _mm_setzero_si128(), empty_row = _mm_set1_epi8(EMPTY_ROW);
     // The types of p[i - 2] .. p[i + 13], then of the 16 bytes after, each
     // found once: what one block looks ahead at, the next one starts with.
-    __m128i low = n - i >= 2 * BLOCK ? types_of<E>(p + i - 2) : zero;
+    __m128i low = n - i >= 2 * BLOCK ? blocks::types_of<TYPES<E>>(p + i - 2) : zero;
     while (n - i >= 2 * BLOCK && static_cast<std::size_t>(end - w) >= BLOCK_ROOM) {
-        const __m128i high = types_of<E>(p + i + BLOCK - 2);
+        const __m128i high = blocks::types_of<TYPES<E>>(p + i + BLOCK - 2);
         const __m128i before2 = low, before = _mm_alignr_epi8(high, low, 1), here = _mm_alignr_epi8(high, low, 2),
                       after = _mm_alignr_epi8(high, low, 3), after2 = _mm_alignr_epi8(high, low, 4);
         const __m128i refuse = _mm_andnot_si128(look(passed, after), look(refused, here));
@@ -405,14 +326,6 @@ KAVIRON_SSSE3 std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, s
     return i;
 }
 
-// The blocks need SSSE3's byte shuffle; asked once.
-bool blocks_at_hand() noexcept {
-    static const bool at_hand = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return at_hand;
-}
 
 #endif
 
@@ -440,7 +353,7 @@ Progress convert(LegacyUnicodeState& s, ByteSpan in, MutableByteSpan out, bool l
     };
 #if KAVIRON_LEGACY_BLOCKS
     // Blocks are tried again from here on: past the block the steps took.
-    std::size_t blocks_from = blocks_at_hand() ? 2 : n;
+    std::size_t blocks_from = blocks::at_hand() ? 2 : n;
 #endif
     while (i < n) {
         std::size_t room = static_cast<std::size_t>(end - w);
