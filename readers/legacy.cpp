@@ -22,9 +22,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "core/utf8.h"
+#include "readers/legacy/blocks.h"
 #include "readers/legacy/codes.h"
 
 namespace kaviron {
@@ -33,6 +35,9 @@ namespace {
 using legacy::Act;
 using legacy::ByteCode;
 using legacy::Encoding;
+#if KAVIRON_LEGACY_BLOCKS
+namespace blocks = legacy::blocks;
+#endif
 
 constexpr char32_t sign_char(LetterCode v) { return legacy::VOWEL_CHARS[v - FIRST_VOWEL][1]; }
 
@@ -375,6 +380,262 @@ std::size_t run_fast(LegacyReaderState& s, const std::uint8_t* p, std::size_t i,
     return i;
 }
 
+#if KAVIRON_LEGACY_BLOCKS
+
+// The blocks.  Most text needs none of the full step's rules and none of the
+// fast loop's state: a syllable is a consonant and the signs around it.  So
+// a block of 16 bytes is read at once, each byte writing one entry of
+// BLOCK_CODES, at BLOCK_CODES[row * 256 + byte], chosen by its type and the
+// types of the two bytes on either side: row 0 is the byte's own codes (a
+// consonant with its inherent a, a sign's vowel, a ligature's two codes);
+// row 1 a consonant alone, whose sign follows; rows 2 .. 10 a consonant with
+// the e, ee or ai sign drawn before it (2 + 3 * sign), plus 1 when the aa
+// sign follows and 2 when the lla glyph does as au's mark; row 11 nothing (a
+// sign before its consonant, or joined to it).  Anything else, roman text,
+// characters without a letter code, ksha and sri from their parts, signs no
+// consonant takes, Bamini's ra and strokes, sends its block to the steps.
+enum BlockType : std::uint8_t {
+    B_PLAIN, B_REFUSED, B_E, B_EE, B_AI, B_CONSONANT, B_FOLDS, B_LLA, B_O, B_AA, B_AA_OR_RA, B_SIGN, B_PULLI_SIGN,
+    B_PULLI, B_FOLDS_PULLI, B_FOLDS_SYLLABLE,
+};
+using blocks::BLOCK;
+inline constexpr std::uint8_t BARE_ROW = 1, EMPTY_ROW = 11, ROWS = 12;
+
+constexpr bool folds(LetterCode c) { return c == 'T' || c == 'L'; }
+
+consteval blocks::TypeTable block_types(Encoding e) {
+    blocks::TypeTable t{};
+    for (int b = 0; b < 256; ++b) {
+        const ByteCode& x = legacy::BYTE_CODES[static_cast<int>(e)][b];
+        std::uint8_t k = B_REFUSED;
+        switch (x.act) {
+            case Act::Plain:
+                k = is_letter(x.code) || x.code == BACKSLASH || x.code == UNDERSCORE || x.code == '@' ? B_REFUSED : B_PLAIN;
+                break;
+            case Act::Consonant: k = folds(x.code) ? B_FOLDS : B_CONSONANT; break;
+            case Act::LengthMark: k = B_LLA; break;
+            case Act::Letter: k = x.code == 'w' ? B_O : B_PLAIN; break;
+            case Act::Syllable:
+                k = x.vowel == PULLI ? (folds(x.code) ? B_FOLDS_PULLI : B_PULLI) : folds(x.code) ? B_FOLDS_SYLLABLE : B_PLAIN;
+                break;
+            case Act::Sign: k = x.vowel == 'o' ? B_AA : x.vowel == PULLI ? B_PULLI_SIGN : B_SIGN; break;
+            case Act::AaOrRa: k = B_AA_OR_RA; break;
+            case Act::Prebase: k = x.vowel == 't' ? B_E : x.vowel == 'u' ? B_EE : B_AI; break;
+            case Act::Foreign:
+            case Act::Untrusted:
+            case Act::Completion:
+                k = B_REFUSED;
+                break;
+        }
+        t[b] = k;
+    }
+    return t;
+}
+
+inline constexpr blocks::TypeTable TAM_BLOCK_TYPES = block_types(Encoding::Tam);
+inline constexpr blocks::TypeTable TAB_BLOCK_TYPES = block_types(Encoding::Tab);
+inline constexpr blocks::TypeTable BAMINI_BLOCK_TYPES = block_types(Encoding::Bamini);
+template <Encoding E>
+inline constexpr const blocks::TypeTable& BLOCK_TYPES =
+    E == Encoding::Tam ? TAM_BLOCK_TYPES : E == Encoding::Tab ? TAB_BLOCK_TYPES : BAMINI_BLOCK_TYPES;
+
+// Up to three codes, copied as one word; `size` of them count.
+struct Codes {
+    std::uint8_t codes[3];
+    std::uint8_t size;
+};
+static_assert(sizeof(Codes) == 4 && ROWS * 256 * sizeof(Codes) <= 0x10000);
+
+consteval std::array<Codes, ROWS * 256> make_block_codes(Encoding e) {
+    std::array<Codes, ROWS * 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        const ByteCode& x = legacy::BYTE_CODES[static_cast<int>(e)][b];
+        switch (x.act) {
+            case Act::Plain: t[b] = {{x.code}, 1}; break;
+            case Act::Letter: t[b] = {{x.code}, 1}; break;
+            case Act::Syllable: t[b] = {{x.code, x.vowel}, 2}; break;
+            case Act::Sign: t[b] = {{x.vowel}, 1}; break;
+            case Act::AaOrRa: t[b] = {{'o'}, 1}; break;
+            case Act::Consonant:
+            case Act::LengthMark: {
+                t[b] = {{x.code, 'n'}, 2};
+                t[BARE_ROW * 256 + b] = {{x.code}, 1};
+                const LetterCode vowels[3][3] = {{'t', 'w', 'y'}, {'u', 'x', 0}, {'v', 0, 0}};
+                for (int sign = 0; sign < 3; ++sign)
+                    for (int joiner = 0; joiner < 3; ++joiner)
+                        t[(2 + 3 * sign + joiner) * 256 + b] = {{x.code, vowels[sign][joiner]}, 2};
+                break;
+            }
+            default: break;
+        }
+    }
+    return t;
+}
+
+inline constexpr std::array<Codes, ROWS * 256> BLOCK_CODES[legacy::ENCODINGS] = {
+    make_block_codes(Encoding::Tam), make_block_codes(Encoding::Tab), make_block_codes(Encoding::Bamini)};
+
+// A block writes two codes a byte at most, and its last entry is copied whole.
+inline constexpr std::size_t BLOCK_ROOM = 2 * BLOCK + sizeof(Codes);
+
+constexpr bool within(std::uint8_t t, BlockType lo, BlockType hi) { return t >= lo && t <= hi; }
+constexpr bool consonant_type(std::uint8_t t) { return within(t, B_CONSONANT, B_LLA); }
+constexpr bool prebase_type(std::uint8_t t) { return within(t, B_E, B_AI); }
+constexpr bool sign_type(std::uint8_t t) { return within(t, B_AA, B_PULLI_SIGN); }
+constexpr bool folding_type(std::uint8_t t) { return t == B_FOLDS || t == B_FOLDS_PULLI || t == B_FOLDS_SYLLABLE; }
+constexpr bool pulli_type(std::uint8_t t) { return t == B_PULLI_SIGN || t == B_PULLI || t == B_FOLDS_PULLI; }
+
+using blocks::Meaning;
+using blocks::look;
+using blocks::table;
+
+// A consonant (lla included): 0xFF.
+inline constexpr Meaning CONSONANT_MASK = blocks::meaning([](std::uint8_t t) { return consonant_type(t) ? 0xFF : 0; });
+// A sign drawn before its consonant: 0xFF.
+inline constexpr Meaning PREBASE_MASK = blocks::meaning([](std::uint8_t t) { return prebase_type(t) ? 0xFF : 0; });
+// A sign after its consonant: the consonant is written alone.
+inline constexpr Meaning BARE = blocks::meaning([](std::uint8_t t) { return sign_type(t) ? BARE_ROW : 0; });
+// Before a consonant: the first of its three rows, 2 + 3 * sign.
+inline constexpr Meaning SIGN_ROW = blocks::meaning([](std::uint8_t t) { return t == B_E ? 2 : t == B_EE ? 5 : t == B_AI ? 8 : 0; });
+// Before a consonant, or two before a joined part: the second parts the
+// sign takes, 1 the aa sign (o, oo), 2 the lla glyph (au).
+inline constexpr Meaning JOINS = blocks::meaning([](std::uint8_t t) { return t == B_E ? 3 : t == B_EE ? 1 : 0; });
+// A second part: 1 the aa sign, 2 the lla glyph.
+inline constexpr Meaning PART = blocks::meaning([](std::uint8_t t) { return within(t, B_AA, B_AA_OR_RA) ? 1 : t == B_LLA ? 2 : 0; });
+// After the lla glyph: a sign makes it a consonant.
+inline constexpr Meaning LLA_FREE = blocks::meaning([](std::uint8_t t) { return sign_type(t) ? 0xFD : 0xFF; });
+// A sign before its consonant writes nothing.
+inline constexpr Meaning PREBASE_ROW = blocks::meaning([](std::uint8_t t) { return prebase_type(t) ? EMPTY_ROW : 0; });
+// What sends a block to the steps, with what the byte after lets pass:
+// always (1); a sign before anything but a consonant (2); o before the lla
+// glyph (4); Bamini's aa glyph before a sign, ra or a lone sign (8).
+inline constexpr Meaning REFUSED_AFTER = blocks::meaning([](std::uint8_t t) {
+    return t == B_REFUSED ? 1 : prebase_type(t) ? 2 : t == B_O ? 4 : t == B_AA_OR_RA ? 8 : 0;
+});
+inline constexpr Meaning PASSED_AFTER = blocks::meaning([](std::uint8_t t) {
+    return (consonant_type(t) ? 2 : 0) | (t == B_LLA ? 0 : 4) | (within(t, B_SIGN, B_PULLI_SIGN) ? 0 : 8);
+});
+// ... and with what the byte before lets pass: a sign after anything but a
+// consonant (1); ssa or ra after a pulli, which may fold into ksha or sri (2).
+inline constexpr Meaning REFUSED_BEFORE = blocks::meaning([](std::uint8_t t) {
+    return (sign_type(t) ? 1 : 0) | (folding_type(t) ? 2 : 0);
+});
+inline constexpr Meaning PASSED_BEFORE = blocks::meaning([](std::uint8_t t) {
+    return (consonant_type(t) ? 1 : 0) | (pulli_type(t) ? 0 : 2);
+});
+// ... and what the two bytes before make of it: a sign other than aa after
+// a consonant with a sign before it (1), aa after a consonant with ai (2),
+// ssa or ra after a sign that follows a pulli (4).
+inline constexpr Meaning REFUSED_TWO_BEFORE = blocks::meaning([](std::uint8_t t) {
+    return (within(t, B_SIGN, B_PULLI_SIGN) ? 1 : 0) | (within(t, B_AA, B_AA_OR_RA) ? 2 : 0) | (folding_type(t) ? 4 : 0);
+});
+inline constexpr Meaning REFUSING_BEFORE = blocks::meaning([](std::uint8_t t) {
+    return (consonant_type(t) ? 3 : 0) | (prebase_type(t) ? 4 : 0);
+});
+inline constexpr Meaning REFUSING_TWO_BEFORE = blocks::meaning([](std::uint8_t t) {
+    return (prebase_type(t) ? 1 : 0) | (t == B_AI ? 2 : 0) | (pulli_type(t) ? 4 : 0);
+});
+// Bamini's aa glyph with a sign after it, seen from the byte before.
+inline constexpr Meaning AA_OR_RA_MASK = blocks::meaning([](std::uint8_t t) { return t == B_AA_OR_RA ? 1 : 0; });
+inline constexpr Meaning SIGN_AFTER = blocks::meaning([](std::uint8_t t) { return within(t, B_SIGN, B_PULLI_SIGN) ? 1 : 0; });
+
+// Reads blocks of BLOCK bytes from p[i] on (i >= 2, so that the two bytes
+// before are at hand) while a block's length of bytes follows the block and
+// `w` has BLOCK_ROOM before `end`.  Each byte's entry is chosen by its
+// neighbours alone, so a syllable may straddle two blocks; the caller
+// settles one cut at the end.  Returns where it stopped.
+template <Encoding E>
+KAVIRON_SSSE3 std::size_t read_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                                      const std::uint8_t* end) noexcept {
+    static constexpr const std::array<Codes, ROWS * 256>& CODES = BLOCK_CODES[static_cast<int>(E)];
+    const __m128i consonant = table(CONSONANT_MASK), prebase = table(PREBASE_MASK), bare = table(BARE),
+                  sign_row = table(SIGN_ROW), joins = table(JOINS), part = table(PART), lla_free = table(LLA_FREE),
+                  prebase_row = table(PREBASE_ROW), refused_after = table(REFUSED_AFTER), passed_after = table(PASSED_AFTER),
+                  refused_before = table(REFUSED_BEFORE), passed_before = table(PASSED_BEFORE),
+                  refused_two = table(REFUSED_TWO_BEFORE), refusing_before = table(REFUSING_BEFORE),
+                  refusing_two = table(REFUSING_TWO_BEFORE), aa_or_ra = table(AA_OR_RA_MASK), sign_after = table(SIGN_AFTER),
+                  zero = _mm_setzero_si128(), empty_row = _mm_set1_epi8(EMPTY_ROW);
+    // The types of p[i - 2] .. p[i + 13], then of the 16 bytes after.
+    __m128i low = n - i >= 2 * BLOCK ? blocks::types_of<BLOCK_TYPES<E>>(p + i - 2) : zero;
+    std::uint8_t* o = w;
+    while (n - i >= 2 * BLOCK && static_cast<std::size_t>(end - o) >= BLOCK_ROOM + 1) {
+        const __m128i high = blocks::types_of<BLOCK_TYPES<E>>(p + i + BLOCK - 2);
+        const __m128i before2 = low, before = blocks::bytes_from<1>(low, high), here = blocks::bytes_from<2>(low, high),
+                      after = blocks::bytes_from<3>(low, high), after2 = blocks::bytes_from<4>(low, high);
+        const __m128i consonant_before = look(consonant, before);
+        const __m128i refuse = _mm_or_si128(
+            _mm_or_si128(_mm_andnot_si128(look(passed_after, after), look(refused_after, here)),
+                         _mm_andnot_si128(look(passed_before, before), look(refused_before, here))),
+            _mm_or_si128(_mm_and_si128(_mm_and_si128(look(refused_two, here), look(refusing_before, before)),
+                                       look(refusing_two, before2)),
+                         _mm_and_si128(look(aa_or_ra, after), look(sign_after, after2))));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(refuse, zero)) != 0xFFFF) break;
+
+        const __m128i consonant_here = look(consonant, here), prebase_before = look(prebase, before);
+        // A consonant after a sign takes the sign's row, and one more for a
+        // second part of the sign after it; a consonant before a sign is
+        // written alone, the sign writing its vowel.
+        const __m128i second = _mm_and_si128(_mm_and_si128(look(part, after), look(joins, before)), look(lla_free, after2));
+        const __m128i with_sign = _mm_and_si128(prebase_before, _mm_add_epi8(look(sign_row, before), second));
+        const __m128i alone = _mm_andnot_si128(prebase_before, look(bare, after));
+        const __m128i consonant_row = _mm_and_si128(consonant_here, _mm_or_si128(with_sign, alone));
+        // Nothing from a sign before its consonant, nor from a second part
+        // joined to the consonant before.
+        const __m128i joined = _mm_and_si128(_mm_and_si128(look(part, here), look(joins, before2)),
+                                             _mm_and_si128(consonant_before, look(lla_free, after)));
+        const __m128i empty = _mm_or_si128(look(prebase_row, here), _mm_andnot_si128(_mm_cmpeq_epi8(joined, zero), empty_row));
+        const __m128i row = _mm_or_si128(consonant_row, empty);
+
+        alignas(16) std::uint16_t offset[BLOCK];
+        blocks::offsets<2>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), row, offset);
+        const auto* codes = reinterpret_cast<const std::uint8_t*>(CODES.data());
+        for (std::size_t k = 0; k < BLOCK; ++k) {
+            const std::uint8_t* c = codes + offset[k];
+            std::memcpy(o, c, sizeof(Codes));
+            o += c[offsetof(Codes, size)];
+        }
+        i += BLOCK;
+        low = high;
+    }
+    w = o;
+    return i;
+}
+
+// After the blocks stop before p[i]: the last cut settled, and the state
+// the fast loop and the full steps go on from.
+template <Encoding E>
+std::size_t settle_blocks(LegacyReaderState& s, const std::uint8_t* p, std::size_t i, std::uint8_t*& w) noexcept {
+    static constexpr const blocks::TypeTable& T = BLOCK_TYPES<E>;
+    if (prebase_type(T[p[i - 1]]) && consonant_type(T[p[i]])) {
+        --i;  // the sign before its consonant wrote nothing: the steps take it again
+    } else if (is_consonant(w[-1])) {
+        *w++ = 'n';  // a consonant written alone: the sign after it takes the place of its a
+    } else if (consonant_type(T[p[i - 1]]) &&
+               (PART.by_type[T[p[i]]] & JOINS.by_type[T[p[i - 2]]] & LLA_FREE.by_type[T[p[i + 1]]]) != 0) {
+        ++i;  // joined to the consonant before, which wrote it
+    }
+    const LetterCode c = w[-2], v = w[-1];
+    s.u_syllable = s.aa_glyph = false;
+    if (is_consonant(c) && v >= FIRST_VOWEL && v <= PULLI) {
+        s.build.consonant = c;
+        s.build.open = v == 'n' ? LetterBuilder::CONSONANT : v == 't' ? LetterBuilder::E_SIGN : v == 'u' ? LetterBuilder::EE_SIGN
+                     : v == PULLI ? LetterBuilder::PULLI_WRITTEN : LetterBuilder::NONE;
+        s.u_syllable = v == 'r';
+    } else {
+        s.build.open = v == 'w' ? LetterBuilder::INDEPENDENT_O : LetterBuilder::NONE;
+    }
+    return i;
+}
+
+// Blocks may start at p[i] only if it joins nothing before it.
+template <Encoding E>
+bool starts_afresh(const std::uint8_t* p, std::size_t i) noexcept {
+    const std::uint8_t t = BLOCK_TYPES<E>[p[i]];
+    return !sign_type(t) && t != B_LLA;
+}
+
+#endif
+
 template <Encoding E>
 Progress read(LegacyReaderState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     static constexpr const std::array<ByteCode, 256>& CODES = legacy::BYTE_CODES[static_cast<int>(E)];
@@ -386,9 +647,28 @@ Progress read(LegacyReaderState& s, ByteSpan in, MutableByteSpan out, bool last)
     std::uint8_t* w = start + s.build.held.size;
     auto room = [&] { return static_cast<std::size_t>(end - w); };
     std::size_t i = 0;
+#if KAVIRON_LEGACY_BLOCKS
+    // Blocks are tried again from here on: past the block the steps took.
+    std::size_t blocks_from = blocks::at_hand() ? 2 : n;
+#endif
     while (i < n && room() >= STEP) {
+#if KAVIRON_LEGACY_BLOCKS
+        if (i >= blocks_from) {
+            if (!s.build.roman && s.prebase == 0 && starts_afresh<E>(p, i)) {
+                const std::size_t from = i;
+                i = read_blocks<E>(p, i, n, w, end);
+                if (i > from) i = settle_blocks<E>(s, p, i, w);
+                if (room() < STEP) break;
+            }
+            blocks_from = i + BLOCK;
+        }
+#endif
         // A fast step writes two codes at most.
-        const std::size_t stop = i + std::min(n - i, (room() - STEP) / 2);
+        const std::size_t fast_from = i;
+        std::size_t stop = i + std::min(n - i, (room() - STEP) / 2);
+#if KAVIRON_LEGACY_BLOCKS
+        stop = std::min(stop, std::max(blocks_from, i + 1));
+#endif
         if (!s.build.roman) {
             i = run_fast<E>(s, p, i, stop, w);
         } else if (s.prebase == 0 && i < stop && CODES[p[i]].act == Act::Plain) {
@@ -398,6 +678,7 @@ Progress read(LegacyReaderState& s, ByteSpan in, MutableByteSpan out, bool last)
             s.u_syllable = s.aa_glyph = false;
         }
         if (i == n || room() < STEP) break;
+        if (i == stop && i > fast_from) continue;  // no byte refused: blocks may be tried again
         const ByteCode& x = CODES[p[i]];
         const int next = i + 1 < n ? int{p[i + 1]} : -1;
         if (next < 0 && !last && (x.act == Act::LengthMark || x.act == Act::AaOrRa)) break;  // it looks at the next piece
