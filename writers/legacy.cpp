@@ -294,8 +294,9 @@ struct Tables {
 // Plain text from p[i] on, up to `stop` (before the last code: each code
 // looks at the one after it) or the first code it cannot write; returns
 // where it stopped, past a vowel code that the consonant before it took.
-std::size_t run_fast(LegacyWriterState& s, const FastTables& fast, const std::uint8_t* p, std::size_t i, std::size_t stop,
-                     std::uint8_t*& w) noexcept {
+template <Encoding E>
+std::size_t run_fast(LegacyWriterState& s, const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
+    static constexpr const FastTables& fast = FAST[static_cast<int>(E)];
     const std::size_t start = i;
     std::uint8_t* o = w;
     std::uint64_t lines = 0;
@@ -373,7 +374,7 @@ Progress write(LegacyWriterState& s, ByteSpan in, MutableByteSpan out, bool last
         if (!s.roman && !s.in_command && !s.after_switch && i + 1 < n) {
             // Plain text and whole syllables, as many codes as surely fit.
             const std::size_t stop = i + std::min(n - 1 - i, (static_cast<std::size_t>(end - w) - STEP) / 5);
-            i = run_fast(s, t.fast, p, i, stop, w);
+            i = run_fast<E>(s, p, i, stop, w);
             if (i == n || static_cast<std::size_t>(end - w) < STEP) break;
         }
         const std::uint8_t c = p[i];
