@@ -40,7 +40,7 @@ std::string usage_text() {
     return "usage: kaviron -f FROM -t TO [-s modern|old|proposed] [FILE...] [-o OUT | -d DIR] [-j N]\n"
            "               [--strict] [--lenient] [--from-clipboard] [--to-clipboard]\n"
            "       kaviron --list-formats | --help | --version\n"
-           "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form)\n";
+           "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form: format codes 1 to 9)\n";
 }
 
 namespace {
