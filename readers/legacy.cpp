@@ -427,7 +427,7 @@ consteval blocks::TypeTable block_types(Encoding e) {
                 k = B_REFUSED;
                 break;
         }
-        t[b] = k;
+        t[b] = k == B_REFUSED ? blocks::REFUSED : k;  // found as a set, apart from the types
     }
     return t;
 }
@@ -506,11 +506,12 @@ inline constexpr Meaning PART = blocks::meaning([](std::uint8_t t) { return with
 inline constexpr Meaning LLA_FREE = blocks::meaning([](std::uint8_t t) { return sign_type(t) ? 0xFD : 0xFF; });
 // A sign before its consonant writes nothing.
 inline constexpr Meaning PREBASE_ROW = blocks::meaning([](std::uint8_t t) { return prebase_type(t) ? EMPTY_ROW : 0; });
-// What sends a block to the steps, with what the byte after lets pass:
-// always (1); a sign before anything but a consonant (2); o before the lla
-// glyph (4); Bamini's aa glyph before a sign, ra or a lone sign (8).
+// What sends a block to the steps, besides the bytes that always do, with
+// what the byte after lets pass: a sign before anything but a consonant
+// (2); o before the lla glyph (4); Bamini's aa glyph before a sign, ra or a
+// lone sign (8).
 inline constexpr Meaning REFUSED_AFTER = blocks::meaning([](std::uint8_t t) {
-    return t == B_REFUSED ? 1 : prebase_type(t) ? 2 : t == B_O ? 4 : t == B_AA_OR_RA ? 8 : 0;
+    return prebase_type(t) ? 2 : t == B_O ? 4 : t == B_AA_OR_RA ? 8 : 0;
 });
 inline constexpr Meaning PASSED_AFTER = blocks::meaning([](std::uint8_t t) {
     return (consonant_type(t) ? 2 : 0) | (t == B_LLA ? 0 : 4) | (within(t, B_SIGN, B_PULLI_SIGN) ? 0 : 8);
@@ -569,7 +570,8 @@ KAVIRON_SSSE3 std::size_t read_blocks(const std::uint8_t* p, std::size_t i, std:
             _mm_or_si128(_mm_and_si128(_mm_and_si128(look(refused_two, here), look(refusing_before, before)),
                                        look(refusing_two, before2)),
                          _mm_and_si128(look(aa_or_ra, after), look(sign_after, after2))));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(refuse, zero)) != 0xFFFF) break;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(refuse, blocks::refused_of<BLOCK_TYPES<E>>(p + i)), zero)) != 0xFFFF)
+            break;
 
         const __m128i consonant_here = look(consonant, here), prebase_before = look(prebase, before);
         // A consonant after a sign takes the sign's row, and one more for a
@@ -603,15 +605,22 @@ KAVIRON_SSSE3 std::size_t read_blocks(const std::uint8_t* p, std::size_t i, std:
 
 // After the blocks stop before p[i]: the last cut settled, and the state
 // the fast loop and the full steps go on from.
+// A byte's type for the steps around the blocks: a refused byte as B_REFUSED.
+template <Encoding E>
+constexpr std::uint8_t block_type(std::uint8_t b) noexcept {
+    const std::uint8_t t = BLOCK_TYPES<E>[b];
+    return t == blocks::REFUSED ? std::uint8_t{B_REFUSED} : t;
+}
+
 template <Encoding E>
 std::size_t settle_blocks(LegacyReaderState& s, const std::uint8_t* p, std::size_t i, std::uint8_t*& w) noexcept {
-    static constexpr const blocks::TypeTable& T = BLOCK_TYPES<E>;
-    if (prebase_type(T[p[i - 1]]) && consonant_type(T[p[i]])) {
+    auto T = [](std::uint8_t b) { return block_type<E>(b); };
+    if (prebase_type(T(p[i - 1])) && consonant_type(T(p[i]))) {
         --i;  // the sign before its consonant wrote nothing: the steps take it again
     } else if (is_consonant(w[-1])) {
         *w++ = 'n';  // a consonant written alone: the sign after it takes the place of its a
-    } else if (consonant_type(T[p[i - 1]]) &&
-               (PART.by_type[T[p[i]]] & JOINS.by_type[T[p[i - 2]]] & LLA_FREE.by_type[T[p[i + 1]]]) != 0) {
+    } else if (consonant_type(T(p[i - 1])) &&
+               (PART.by_type[T(p[i])] & JOINS.by_type[T(p[i - 2])] & LLA_FREE.by_type[T(p[i + 1])]) != 0) {
         ++i;  // joined to the consonant before, which wrote it
     }
     const LetterCode c = w[-2], v = w[-1];
@@ -630,7 +639,7 @@ std::size_t settle_blocks(LegacyReaderState& s, const std::uint8_t* p, std::size
 // Blocks may start at p[i] only if it joins nothing before it.
 template <Encoding E>
 bool starts_afresh(const std::uint8_t* p, std::size_t i) noexcept {
-    const std::uint8_t t = BLOCK_TYPES<E>[p[i]];
+    const std::uint8_t t = block_type<E>(p[i]);
     return !sign_type(t) && t != B_LLA;
 }
 

@@ -17,7 +17,8 @@
 // bytes, each byte's output chosen by its type and the types of the two
 // bytes on either side; a block with anything rarer (a sign that no
 // consonant follows, an untrusted byte, o with the lla glyph, Bamini's aa
-// glyph before a sign or its uu stroke) goes through the byte-by-byte steps.
+// glyph before a sign or its stroke after a lone u sign) goes through the
+// byte-by-byte steps.
 #include "readers/legacy_unicode.h"
 
 #include <algorithm>
@@ -176,11 +177,13 @@ inline void put(std::uint8_t*& w, const Chars& c) noexcept {
 // are a consonant with the e, ee or ai sign drawn before it (1 + 3 * sign),
 // plus 1 when an aa sign follows the consonant and 2 when the lla glyph
 // does as au's mark; row 10 is nothing (a sign before its consonant, an aa
-// sign or lla joined to it).  The row comes from the types of the byte and
+// sign or lla joined to it, Bamini's stroke joined to the u form before it);
+// row 11 is a Bamini u form lengthened by the stroke after it.  The row
+// comes from the types of the byte and
 // of the two on either side, each turned into what it means in that place
 // by a 16-entry table (pshufb), so the whole rule is a handful of ands.
 using blocks::BLOCK;
-inline constexpr std::uint8_t EMPTY_ROW = 10, ROWS = 11;
+inline constexpr std::uint8_t EMPTY_ROW = 10, LENGTHENED_ROW = 11, ROWS = 12;
 static_assert(ROWS * 256 * 16 <= 0x10000);
 
 consteval std::array<Chars, ROWS * 256> make_block_chars(Encoding e) {
@@ -188,6 +191,7 @@ consteval std::array<Chars, ROWS * 256> make_block_chars(Encoding e) {
     std::array<Chars, ROWS * 256> c{};
     for (int b = 0; b < 256; ++b) {
         c[b] = t.chars[b];
+        if (t.kind[b] == U_FORM) c[LENGTHENED_ROW * 256 + b] = t.lengthened[b];
         if (!t.consonant[b]) continue;
         for (int sign = 0; sign < 3; ++sign) {
             for (int joiner = 0; joiner < 3; ++joiner) {
@@ -221,7 +225,7 @@ consteval Meaning meaning(std::uint8_t (*of)(Type)) {
 consteval blocks::TypeTable type_table(Encoding e) {
     blocks::TypeTable t{};
     const Tables x = make_tables(e);
-    for (int b = 0; b < 256; ++b) t[b] = x.type[b];
+    for (int b = 0; b < 256; ++b) t[b] = x.type[b] == T_UNTRUSTED ? blocks::REFUSED : std::uint8_t{x.type[b]};
     return t;
 }
 
@@ -247,19 +251,21 @@ inline constexpr Meaning LLA_FREE = meaning([](Type t) -> std::uint8_t {
 });
 // A sign before its consonant writes nothing.
 inline constexpr Meaning PREBASE_ROW = meaning([](Type t) -> std::uint8_t { return within(t, T_E, T_AI) ? EMPTY_ROW : 0; });
-// What the steps take instead, each a bit: a sign before its consonant
-// unless a consonant follows (1), o before the lla glyph (2), Bamini's aa
-// glyph before a sign that makes it ra (4), an untrusted byte (8), Bamini's
-// uu stroke (16), and its u forms and u sign before the stroke (32).
+// What the steps take instead, each a bit, besides untrusted bytes: a sign
+// before its consonant unless a consonant follows (1), o before the lla
+// glyph (2), Bamini's aa glyph before a sign that makes it ra (4), its u
+// sign before the stroke (8).
 inline constexpr Meaning REFUSED_HERE = meaning([](Type t) -> std::uint8_t {
-    return within(t, T_E, T_AI) ? 1 : t == T_O ? 2 : t == T_AA_OR_RA ? 4 : t == T_UNTRUSTED ? 8 : t == T_STROKE ? 16
-         : t == T_U_FORM || t == T_U_SIGN ? 32 : 0;
+    return within(t, T_E, T_AI) ? 1 : t == T_O ? 2 : t == T_AA_OR_RA ? 4 : t == T_U_SIGN ? 8 : 0;
 });
 // The bits of REFUSED_HERE that the byte after lets pass.
 inline constexpr Meaning PASSED_AFTER = meaning([](Type t) -> std::uint8_t {
     return static_cast<std::uint8_t>((within(t, T_CONSONANT, T_LLA) ? 1 : 0) | (t == T_LLA ? 0 : 2) | (t == T_RA_SIGN ? 0 : 4) |
-                                     (t == T_STROKE ? 0 : 32));
+                                     (t == T_STROKE ? 0 : 8));
 });
+// Bamini's u forms and stroke.
+inline constexpr Meaning U_FORM_MASK = meaning([](Type t) -> std::uint8_t { return t == T_U_FORM ? 0xFF : 0; });
+inline constexpr Meaning STROKE_MASK = meaning([](Type t) -> std::uint8_t { return t == T_STROKE ? 0xFF : 0; });
 
 // The same rules for one byte, p[i], once the blocks have stopped before it:
 // whether the block before wrote it already, joined to the byte before.
@@ -267,6 +273,7 @@ template <Encoding E>
 bool joined_by_block(const std::uint8_t* p, std::size_t i) noexcept {
     static constexpr const Tables& T = TABLES[static_cast<int>(E)];
     const Type here = T.type[p[i]], before = T.type[p[i - 1]], before2 = T.type[p[i - 2]], after = T.type[p[i + 1]];
+    if (here == T_STROKE) return before == T_U_FORM;
     if (!within(before, T_CONSONANT, T_LLA)) return false;
     const std::uint8_t joined = PART.by_type[here] & JOINS.by_type[before2] & LLA_FREE.by_type[after];
     return joined != 0;
@@ -284,7 +291,8 @@ KAVIRON_SSSE3 std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, s
     static constexpr const std::array<Chars, ROWS * 256>& CHARS = BLOCK_CHARS[static_cast<int>(E)];
     const __m128i consonant = table(CONSONANT_MASK), sign_row = table(SIGN_ROW), joins = table(JOINS), part = table(PART),
                   lla_free = table(LLA_FREE), prebase_row = table(PREBASE_ROW), refused = table(REFUSED_HERE),
-                  passed = table(PASSED_AFTER), zero = _mm_setzero_si128(), empty_row = _mm_set1_epi8(EMPTY_ROW);
+                  passed = table(PASSED_AFTER), zero = _mm_setzero_si128(), empty_row = _mm_set1_epi8(EMPTY_ROW),
+                  u_form = table(U_FORM_MASK), stroke = table(STROKE_MASK), lengthened_row = _mm_set1_epi8(LENGTHENED_ROW);
     // The types of p[i - 2] .. p[i + 13], then of the 16 bytes after, each
     // found once: what one block looks ahead at, the next one starts with.
     __m128i low = n - i >= 2 * BLOCK ? blocks::types_of<TYPES<E>>(p + i - 2) : zero;
@@ -292,7 +300,8 @@ KAVIRON_SSSE3 std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, s
         const __m128i high = blocks::types_of<TYPES<E>>(p + i + BLOCK - 2);
         const __m128i before2 = low, before = _mm_alignr_epi8(high, low, 1), here = _mm_alignr_epi8(high, low, 2),
                       after = _mm_alignr_epi8(high, low, 3), after2 = _mm_alignr_epi8(high, low, 4);
-        const __m128i refuse = _mm_andnot_si128(look(passed, after), look(refused, here));
+        const __m128i refuse =
+            _mm_or_si128(_mm_andnot_si128(look(passed, after), look(refused, here)), blocks::refused_of<TYPES<E>>(p + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(refuse, zero)) != 0xFFFF) break;
 
         // A consonant after a sign takes the sign's row, and one more for a
@@ -303,8 +312,14 @@ KAVIRON_SSSE3 std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, s
         // joined to the consonant before.
         const __m128i joined = _mm_and_si128(_mm_and_si128(look(part, here), look(joins, before2)),
                                              _mm_and_si128(look(consonant, before), look(lla_free, after)));
-        const __m128i empty = _mm_or_si128(look(prebase_row, here), _mm_andnot_si128(_mm_cmpeq_epi8(joined, zero), empty_row));
-        const __m128i row = _mm_or_si128(takes_sign, empty);
+        __m128i empty = _mm_or_si128(look(prebase_row, here), _mm_andnot_si128(_mm_cmpeq_epi8(joined, zero), empty_row));
+        __m128i row = takes_sign;
+        if constexpr (E == Encoding::Bamini) {
+            // A u form and the stroke after it: the u form lengthened, the stroke nothing.
+            empty = _mm_or_si128(empty, _mm_and_si128(_mm_and_si128(look(stroke, here), look(u_form, before)), empty_row));
+            row = _mm_or_si128(row, _mm_and_si128(_mm_and_si128(look(u_form, here), look(stroke, after)), lengthened_row));
+        }
+        row = _mm_or_si128(row, empty);
 
         const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // Each entry's offset in bytes, (row * 256 + byte) * 16, fits 16 bits.

@@ -23,7 +23,11 @@ namespace kaviron::legacy::blocks {
 
 inline constexpr std::size_t BLOCK = 16;
 
+// Each byte's type, or REFUSED for a byte that always sends its block to the
+// byte-by-byte steps: those are found apart, as a set, so that the type rows
+// stay few.
 using TypeTable = std::array<std::uint8_t, 256>;
+inline constexpr std::uint8_t REFUSED = 0xFF;
 
 // What each type means in one place, as a 16-entry table.
 struct alignas(16) Meaning {
@@ -52,32 +56,31 @@ KAVIRON_SSSE3 inline __m128i table(const Meaning& m) noexcept {
 // What the types of `types` mean by the table `t`.
 KAVIRON_SSSE3 inline __m128i look(__m128i t, __m128i types) noexcept { return _mm_shuffle_epi8(t, types); }
 
-// The types of the bytes with high digit H, by their low digit; whether the
-// sixteen are all one type.
+// The types of the bytes with high digit H, by their low digit (a refused
+// byte as 0); whether the row has any other type than 0.
 template <const TypeTable& T, int H>
 consteval Meaning row_of() {
     Meaning m{};
-    for (int lo = 0; lo < 16; ++lo) m.by_type[lo] = T[H * 16 + lo];
+    for (int lo = 0; lo < 16; ++lo) m.by_type[lo] = T[H * 16 + lo] == REFUSED ? 0 : T[H * 16 + lo];
     return m;
 }
 
 template <const TypeTable& T, int H>
-consteval bool one_type() {
+consteval bool typed_row() {
     const Meaning m = row_of<T, H>();
-    for (int lo = 1; lo < 16; ++lo)
-        if (m.by_type[lo] != m.by_type[0]) return false;
-    return true;
+    for (int lo = 0; lo < 16; ++lo)
+        if (m.by_type[lo] != 0) return true;
+    return false;
 }
 
 // The types of the bytes whose high digit is H, 0 elsewhere.
 template <const TypeTable& T, int H>
 KAVIRON_SSSE3 inline __m128i types_in_row(__m128i high_digit, __m128i low_digit) noexcept {
-    static constexpr Meaning ROW = row_of<T, H>();
-    if constexpr (one_type<T, H>() && ROW.by_type[0] == 0) {
+    if constexpr (!typed_row<T, H>()) {
         return _mm_setzero_si128();
     } else {
+        static constexpr Meaning ROW = row_of<T, H>();
         const __m128i here = _mm_cmpeq_epi8(high_digit, _mm_set1_epi8(H));
-        if constexpr (one_type<T, H>()) return _mm_and_si128(here, _mm_set1_epi8(static_cast<char>(ROW.by_type[0])));
         return _mm_and_si128(here, look(table(ROW), low_digit));
     }
 }
@@ -89,52 +92,61 @@ KAVIRON_SSSE3 inline __m128i types_in_rows(__m128i high_digit, __m128i low_digit
     return t;
 }
 
-// The type that the upper rows of one type share, when they share one other
-// than 0 (Bamini leaves nearly all of 0x80..0xFF unused): then they are
-// found at once, as the bytes from 0x80 on outside the mixed rows.
-template <const TypeTable& T>
-consteval int upper_rows_type() {
-    int shared = -1;
-    for (int h = 8; h < 16; ++h) {
-        bool one = true;
-        for (int lo = 1; lo < 16; ++lo) one = one && T[h * 16 + lo] == T[h * 16];
-        if (!one) continue;
-        if (shared >= 0 && shared != T[h * 16]) return -1;
-        shared = T[h * 16];
-    }
-    return shared > 0 ? shared : -1;
-}
-
-// An upper row of more than one type: its bytes, and their types.
-template <const TypeTable& T, int H>
-KAVIRON_SSSE3 inline void mixed_row(__m128i high_digit, __m128i low_digit, __m128i& mixed, __m128i& t) noexcept {
-    if constexpr (!one_type<T, H>()) {
-        mixed = _mm_or_si128(mixed, _mm_cmpeq_epi8(high_digit, _mm_set1_epi8(H)));
-        t = _mm_or_si128(t, types_in_row<T, H>(high_digit, low_digit));
-    }
-}
-
-template <const TypeTable& T, int... H>
-KAVIRON_SSSE3 inline __m128i mixed_upper_rows(__m128i x, __m128i high_digit, __m128i low_digit,
-                                              std::integer_sequence<int, H...>) noexcept {
-    __m128i mixed = _mm_setzero_si128(), t = _mm_setzero_si128();
-    (mixed_row<T, H + 8>(high_digit, low_digit, mixed, t), ...);
-    const __m128i upper = _mm_cmplt_epi8(x, _mm_setzero_si128());
-    return _mm_or_si128(t, _mm_and_si128(_mm_andnot_si128(mixed, upper), _mm_set1_epi8(static_cast<char>(upper_rows_type<T>()))));
-}
+KAVIRON_SSSE3 inline __m128i high_digits(__m128i x) noexcept { return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F)); }
+KAVIRON_SSSE3 inline __m128i low_digits(__m128i x) noexcept { return _mm_and_si128(x, _mm_set1_epi8(0x0F)); }
 
 // The types of q[0] .. q[15]: each byte's row of the type table by its high
 // digit, and its entry there by its low digit.
 template <const TypeTable& T>
 KAVIRON_SSSE3 inline __m128i types_of(const std::uint8_t* q) noexcept {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    const __m128i digit = _mm_set1_epi8(0x0F);
-    const __m128i high_digit = _mm_and_si128(_mm_srli_epi16(x, 4), digit), low_digit = _mm_and_si128(x, digit);
-    if constexpr (upper_rows_type<T>() > 0) {
-        return _mm_or_si128(types_in_rows<T>(high_digit, low_digit, std::make_integer_sequence<int, 8>{}),
-                            mixed_upper_rows<T>(x, high_digit, low_digit, std::make_integer_sequence<int, 8>{}));
+    return types_in_rows<T>(high_digits(x), low_digits(x), std::make_integer_sequence<int, 16>{});
+}
+
+// The refused bytes as a set of (high digit, low digits) pairs: each high
+// digit's low digits are one of at most sixteen sets, a bit each, the first
+// eight in `by_low[0]`/`by_high[0]`, the others in [1].
+struct RefusedSet {
+    Meaning by_low[2], by_high[2];
+    bool second = false;
+};
+
+template <const TypeTable& T>
+consteval RefusedSet refused_set() {
+    RefusedSet r{};
+    std::uint16_t sets[16]{};
+    int count = 0;
+    for (int hi = 0; hi < 16; ++hi) {
+        std::uint16_t lows = 0;
+        for (int lo = 0; lo < 16; ++lo)
+            if (T[hi * 16 + lo] == REFUSED) lows = static_cast<std::uint16_t>(lows | 1u << lo);
+        if (lows == 0) continue;
+        int k = 0;
+        while (k < count && sets[k] != lows) ++k;
+        if (k == count) {
+            if (count == 16) throw "more than sixteen sets of refused low digits";
+            sets[count++] = lows;
+        }
+        const int half = k / 8, bit = k % 8;
+        r.by_high[half].by_type[hi] = static_cast<std::uint8_t>(r.by_high[half].by_type[hi] | 1u << bit);
+        for (int lo = 0; lo < 16; ++lo)
+            if (lows & 1u << lo) r.by_low[half].by_type[lo] = static_cast<std::uint8_t>(r.by_low[half].by_type[lo] | 1u << bit);
+    }
+    r.second = count > 8;
+    return r;
+}
+
+// Nonzero in the lanes of q[0] .. q[15] that are refused bytes.
+template <const TypeTable& T>
+KAVIRON_SSSE3 inline __m128i refused_of(const std::uint8_t* q) noexcept {
+    static constexpr RefusedSet SET = refused_set<T>();
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i lo = low_digits(x), hi = high_digits(x);
+    const __m128i first = _mm_and_si128(look(table(SET.by_low[0]), lo), look(table(SET.by_high[0]), hi));
+    if constexpr (!SET.second) {
+        return first;
     } else {
-        return types_in_rows<T>(high_digit, low_digit, std::make_integer_sequence<int, 16>{});
+        return _mm_or_si128(first, _mm_and_si128(look(table(SET.by_low[1]), lo), look(table(SET.by_high[1]), hi)));
     }
 }
 
