@@ -218,6 +218,9 @@ consteval int aa_or_ra_byte(Encoding e) {
     return -1;
 }
 
+inline constexpr int AA_OR_RA_BYTES[legacy::ENCODINGS] = {aa_or_ra_byte(Encoding::Tam), aa_or_ra_byte(Encoding::Tab),
+                                                          aa_or_ra_byte(Encoding::Bamini)};
+
 constexpr bool makes_ra(const ByteCode& x) {
     return x.act == Act::Sign && (x.vowel == 'p' || x.vowel == 'q' || x.vowel == PULLI);
 }
@@ -338,7 +341,7 @@ void full_step(LegacyReaderState& s, const std::array<ByteCode, 256>& codes, std
 template <Encoding E>
 std::size_t run_fast(LegacyReaderState& s, const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
     static constexpr const std::array<FastStep, 256>& STEPS = FAST_STEPS[static_cast<int>(E)];
-    static constexpr int AA_RA = aa_or_ra_byte(E);
+    static constexpr int AA_RA = AA_OR_RA_BYTES[static_cast<int>(E)];
     const std::size_t from = i;
     unsigned state = s.build.open;
     if (state == PULLI_OTHER) {

@@ -60,15 +60,74 @@ constexpr Bytes operator+(Bytes a, const Bytes& b) {
 
 constexpr Bytes one(int b) { return b < 0 ? Bytes{} : Bytes{{static_cast<std::uint8_t>(b)}, 1}; }
 
-// The byte whose glyph is exactly `chars`, the one without a role first,
-// then the lowest; -1 when there is none.  Untrusted bytes are never used.
-constexpr int find(Encoding e, std::initializer_list<char32_t> chars, bool with_role = false) {
+// Every glyph of a chart by what it stands for, to look bytes up in: one
+// character (ASCII or the Tamil block), two characters of the Tamil block,
+// and the few longer or other glyphs in a list.  Each entry is a byte, with
+// HAS_ROLE set when the glyph has a role as well; -1 when none.  Untrusted
+// bytes are never taken.
+inline constexpr std::int16_t HAS_ROLE = 0x100;
+inline constexpr char32_t TAMIL_BLOCK = 0x0B80;
+
+struct Inverse {
+    std::array<std::int16_t, 128> ascii{};
+    std::array<std::int16_t, 128> tamil{};
+    std::array<std::int16_t, 128 * 128> pairs{};
+    std::array<std::uint8_t, 256> others{};  // bytes of the other glyphs
+    int other_count = 0;
+};
+
+constexpr bool in_tamil_block(char32_t c) { return c >= TAMIL_BLOCK && c < TAMIL_BLOCK + 128; }
+
+// The byte without a role first, then the lowest.
+constexpr void keep(std::int16_t& slot, int b, bool role) {
+    const std::int16_t entry = static_cast<std::int16_t>(b | (role ? HAS_ROLE : 0));
+    if (slot < 0 || ((slot & HAS_ROLE) && !role)) slot = entry;
+}
+
+consteval Inverse make_inverse(Encoding e) {
+    Inverse v;
+    v.ascii.fill(-1);
+    v.tamil.fill(-1);
+    v.pairs.fill(-1);
     for (int b = 0; b < 256; ++b) {
         const Glyph g = legacy::glyph_at(e, static_cast<std::uint8_t>(b));
-        if (!g.trusted || g.size != chars.size() || (g.role != Role::None) != with_role) continue;
-        if (std::equal(chars.begin(), chars.end(), g.chars)) return b;
+        if (!g.trusted) continue;
+        const bool role = g.role != Role::None;
+        if (g.size == 1 && g.chars[0] < 0x80) {
+            keep(v.ascii[g.chars[0]], b, role);
+        } else if (g.size == 1 && in_tamil_block(g.chars[0])) {
+            keep(v.tamil[g.chars[0] - TAMIL_BLOCK], b, role);
+        } else if (g.size == 2 && in_tamil_block(g.chars[0]) && in_tamil_block(g.chars[1])) {
+            keep(v.pairs[(g.chars[0] - TAMIL_BLOCK) * 128 + (g.chars[1] - TAMIL_BLOCK)], b, role);
+        } else {
+            v.others[v.other_count++] = static_cast<std::uint8_t>(b);
+        }
     }
-    return with_role ? -1 : find(e, chars, true);
+    return v;
+}
+
+inline constexpr Inverse INVERSE[legacy::ENCODINGS] = {make_inverse(Encoding::Tam), make_inverse(Encoding::Tab),
+                                                        make_inverse(Encoding::Bamini)};
+
+// The byte whose glyph is exactly `chars`, the one without a role first,
+// then the lowest; -1 when there is none.
+constexpr int find(Encoding e, std::initializer_list<char32_t> chars) {
+    const Inverse& v = INVERSE[static_cast<int>(e)];
+    const char32_t* c = chars.begin();
+    std::int16_t found = -1;
+    if (chars.size() == 1 && c[0] < 0x80) {
+        found = v.ascii[c[0]];
+    } else if (chars.size() == 1 && in_tamil_block(c[0])) {
+        found = v.tamil[c[0] - TAMIL_BLOCK];
+    } else if (chars.size() == 2 && in_tamil_block(c[0]) && in_tamil_block(c[1])) {
+        found = v.pairs[(c[0] - TAMIL_BLOCK) * 128 + (c[1] - TAMIL_BLOCK)];
+    } else {
+        for (int k = 0; k < v.other_count; ++k) {
+            const Glyph g = legacy::glyph_at(e, v.others[k]);
+            if (g.size == chars.size() && std::equal(chars.begin(), chars.end(), g.chars)) keep(found, v.others[k], g.role != Role::None);
+        }
+    }
+    return found < 0 ? -1 : found & 0xFF;
 }
 
 constexpr int find_role(Encoding e, Role role) {
