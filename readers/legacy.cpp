@@ -549,7 +549,7 @@ inline constexpr Meaning SIGN_AFTER = blocks::meaning([](std::uint8_t t) { retur
 // neighbours alone, so a syllable may straddle two blocks; the caller
 // settles one cut at the end.  Returns where it stopped.
 template <Encoding E>
-KAVIRON_SSSE3 std::size_t read_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+KAVIRON_BLOCK_BODY std::size_t read_blocks_body(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
                                       const std::uint8_t* end) noexcept {
     static constexpr const std::array<Codes, ROWS * 256>& CODES = BLOCK_CODES[static_cast<int>(E)];
     const __m128i consonant = table(CONSONANT_MASK), prebase = table(PREBASE_MASK), bare = table(BARE),
@@ -604,6 +604,24 @@ KAVIRON_SSSE3 std::size_t read_blocks(const std::uint8_t* p, std::size_t i, std:
     }
     w = o;
     return i;
+}
+
+// The blocks as SSSE3 has them, and with AVX's shorter forms.
+template <Encoding E>
+KAVIRON_SSSE3 std::size_t read_blocks_ssse3(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                                    const std::uint8_t* end) noexcept {
+    return read_blocks_body<E>(p, i, n, w, end);
+}
+
+template <Encoding E>
+KAVIRON_AVX std::size_t read_blocks_avx(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                                  const std::uint8_t* end) noexcept {
+    return read_blocks_body<E>(p, i, n, w, end);
+}
+
+template <Encoding E>
+std::size_t read_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w, const std::uint8_t* end) noexcept {
+    return blocks::level() == blocks::Level::Avx ? read_blocks_avx<E>(p, i, n, w, end) : read_blocks_ssse3<E>(p, i, n, w, end);
 }
 
 // After the blocks stop before p[i]: the last cut settled, and the state
@@ -661,7 +679,7 @@ Progress read(LegacyReaderState& s, ByteSpan in, MutableByteSpan out, bool last)
     std::size_t i = 0;
 #if KAVIRON_LEGACY_BLOCKS
     // Blocks are tried again from here on: past the block the steps took.
-    std::size_t blocks_from = blocks::at_hand() ? 2 : n;
+    std::size_t blocks_from = blocks::level() != blocks::Level::None ? 2 : n;
 #endif
     while (i < n && room() >= STEP) {
 #if KAVIRON_LEGACY_BLOCKS

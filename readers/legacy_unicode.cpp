@@ -286,7 +286,7 @@ bool joined_by_block(const std::uint8_t* p, std::size_t i) noexcept {
 // blocks; the caller settles one cut at the end.  Stops before a block with
 // anything that the steps take instead.  Returns where it stopped.
 template <Encoding E>
-KAVIRON_SSSE3 std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+KAVIRON_BLOCK_BODY std::size_t convert_blocks_body(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
                                          const std::uint8_t* end) noexcept {
     static constexpr const std::array<Chars, ROWS * 256>& CHARS = BLOCK_CHARS[static_cast<int>(E)];
     const __m128i consonant = table(CONSONANT_MASK), sign_row = table(SIGN_ROW), joins = table(JOINS), part = table(PART),
@@ -341,6 +341,24 @@ KAVIRON_SSSE3 std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, s
     return i;
 }
 
+// The blocks as SSSE3 has them, and with AVX's shorter forms.
+template <Encoding E>
+KAVIRON_SSSE3 std::size_t convert_blocks_ssse3(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                                    const std::uint8_t* end) noexcept {
+    return convert_blocks_body<E>(p, i, n, w, end);
+}
+
+template <Encoding E>
+KAVIRON_AVX std::size_t convert_blocks_avx(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                                  const std::uint8_t* end) noexcept {
+    return convert_blocks_body<E>(p, i, n, w, end);
+}
+
+template <Encoding E>
+std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w, const std::uint8_t* end) noexcept {
+    return blocks::level() == blocks::Level::Avx ? convert_blocks_avx<E>(p, i, n, w, end) : convert_blocks_ssse3<E>(p, i, n, w, end);
+}
+
 
 #endif
 
@@ -368,7 +386,7 @@ Progress convert(LegacyUnicodeState& s, ByteSpan in, MutableByteSpan out, bool l
     };
 #if KAVIRON_LEGACY_BLOCKS
     // Blocks are tried again from here on: past the block the steps took.
-    std::size_t blocks_from = blocks::at_hand() ? 2 : n;
+    std::size_t blocks_from = blocks::level() != blocks::Level::None ? 2 : n;
 #endif
     while (i < n) {
         std::size_t room = static_cast<std::size_t>(end - w);

@@ -14,6 +14,7 @@
 #include "converter_testing.h"
 #include "readers/font_encoding.h"
 #include "readers/legacy.h"
+#include "readers/legacy/blocks.h"
 #include "readers/tscii.h"
 #include "reference/font_encoding_reader_before.h"
 #include "reference/legacy_reader_before.h"
@@ -175,8 +176,16 @@ TEST(FastLoops, ReadLegacyAsBefore) {
         {FMT_BAMINI, {'n', 'N', 'i', 'f', 's', 'x', 'h', 'p', 'P', ';', '{', '_', '+', '}', 'A', 'U', 'H', '[', '\\',
                       ']', 'u', ' ', '\n', 0x80, 0xA7}},
     };
+#if KAVIRON_LEGACY_BLOCKS
+    // The blocks with AVX's forms and with SSSE3's: both are held to the reader before them.
+    for (const auto level : {legacy::blocks::Level::Avx, legacy::blocks::Level::Ssse3})
+#endif
     for (const auto& f : formats) {
         SCOPED_TRACE(static_cast<int>(f.format));
+#if KAVIRON_LEGACY_BLOCKS
+        SCOPED_TRACE(level == legacy::blocks::Level::Avx ? "AVX" : "SSSE3");
+        legacy::blocks::ceiling() = level;
+#endif
         const FormatCode format = f.format;
         const auto lines = corpus_in([format](const std::string& line) {
             return testing::convert_through(FMT_UNICODE, format, STYLE_MODERN, line);
@@ -218,6 +227,9 @@ TEST(FastLoops, ReadLegacyAsBefore) {
             ASSERT_EQ(a.untrusted.first_offset, b.untrusted.first_offset);
         }
     }
+#if KAVIRON_LEGACY_BLOCKS
+    legacy::blocks::ceiling() = legacy::blocks::Level::Avx;
+#endif
 }
 
 // Mylai, glyph-font, typewriter and C-DAC text.

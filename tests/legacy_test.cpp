@@ -13,6 +13,7 @@
 #include "core/utf8.h"
 #include "legacy_tables.h"
 #include "readers/legacy.h"
+#include "readers/legacy/blocks.h"
 #include "readers/legacy_unicode.h"
 #include "readers/unicode.h"
 #include "writers/legacy.h"
@@ -154,6 +155,31 @@ struct Case {
     std::string in, out;
 };
 
+// The block loops as the processor may run them (with AVX's forms, SSSE3's,
+// or not at all), for the tests that hold every path to the others.
+struct BlockLevel {
+    const char* name;
+#if KAVIRON_LEGACY_BLOCKS
+    legacy::blocks::Level level;
+#endif
+};
+
+#if KAVIRON_LEGACY_BLOCKS
+const BlockLevel BLOCK_LEVELS[] = {{"AVX", legacy::blocks::Level::Avx}, {"SSSE3", legacy::blocks::Level::Ssse3},
+                                   {"none", legacy::blocks::Level::None}};
+
+class LevelCap {
+public:
+    explicit LevelCap(const BlockLevel& l) { legacy::blocks::ceiling() = l.level; }
+    ~LevelCap() { legacy::blocks::ceiling() = legacy::blocks::Level::Avx; }
+};
+#else
+const BlockLevel BLOCK_LEVELS[] = {{"none"}};
+struct LevelCap {
+    explicit LevelCap(const BlockLevel&) {}
+};
+#endif
+
 TEST(Legacy, ReadingRules) {
     const struct {
         FormatCode format;
@@ -293,8 +319,10 @@ const std::vector<std::uint8_t>& rule_bytes(FormatCode f) {
 TEST(Legacy, OnePassIsTheReaderAndTheUnicodeWriter) {
     std::string corpus;
     for (const std::string& line : testing::corpus_lines()) corpus += line + "\n";
+    for (const BlockLevel& level : BLOCK_LEVELS)
     for (const Format& f : FORMATS) {
-        SCOPED_TRACE(f.name);
+        SCOPED_TRACE(std::string(f.name) + ", blocks " + level.name);
+        const LevelCap cap(level);
         const std::string text = from_unicode(f.code, corpus);
         EXPECT_EQ(first_difference(direct(f.code, text), to_unicode(f.code, text)), "");
         const std::vector<std::uint8_t>& bytes = rule_bytes(f.code);

@@ -3,8 +3,9 @@
 // of a block of 16 gets a small type (below 16) from a 256-entry table, and
 // what a type means in one place around a byte is a 16-entry table that one
 // SSSE3 byte shuffle (pshufb) applies to a whole block.  The processor is
-// asked once whether it has SSSE3; without it the readers take their other
-// paths.
+// asked once whether it has SSSE3 (and AVX, for the same code in its
+// shorter forms); without it the readers take their other paths.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -13,6 +14,9 @@
 #include <tmmintrin.h>
 #define KAVIRON_LEGACY_BLOCKS 1
 #define KAVIRON_SSSE3 __attribute__((target("ssse3")))
+// The same code with AVX's three-operand forms: fewer register copies.
+#define KAVIRON_AVX __attribute__((target("avx")))
+#define KAVIRON_BLOCK_BODY __attribute__((target("ssse3"), always_inline)) inline
 #else
 #define KAVIRON_LEGACY_BLOCKS 0
 #endif
@@ -41,12 +45,23 @@ consteval Meaning meaning(Of of) {
     return m;
 }
 
-inline bool at_hand() noexcept {
-    static const bool ssse3 = [] {
+// What the processor offers the blocks: nothing, SSSE3, or AVX as well.
+enum class Level : std::uint8_t { None, Ssse3, Avx };
+
+// The highest level the blocks may use; tests lower it to hold each path
+// to the others on any processor.
+inline Level& ceiling() noexcept {
+    static Level highest = Level::Avx;
+    return highest;
+}
+
+inline Level level() noexcept {
+    static const Level found = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
+        if (!__builtin_cpu_supports("ssse3")) return Level::None;
+        return __builtin_cpu_supports("avx") ? Level::Avx : Level::Ssse3;
     }();
-    return ssse3;
+    return std::min(found, ceiling());
 }
 
 KAVIRON_SSSE3 inline __m128i table(const Meaning& m) noexcept {
