@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "app/cli_host.h"
-#include "core/format_table.h"
-#include "core/pipeline.h"
+#include "conversion/format_table.h"
+#include "conversion/pipeline.h"
 
 namespace kaviron {
 namespace {

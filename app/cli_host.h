@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/pipeline.h"
+#include "conversion/pipeline.h"
 
 namespace kaviron {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/pipeline.h"
 #include "core/formats.h"
-#include "core/pipeline.h"
 
 namespace kaviron {
 

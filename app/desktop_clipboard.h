@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/clipboard.h"
+#include "conversion/clipboard.h"
 
 namespace kaviron {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "core/output_file.h"
+#include "conversion/output_file.h"
 
 namespace kaviron {
 

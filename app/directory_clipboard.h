@@ -5,7 +5,7 @@
 // scripts and tests use the clipboard paths without a desktop.
 #include <filesystem>
 
-#include "core/clipboard.h"
+#include "conversion/clipboard.h"
 
 namespace kaviron {
 

@@ -20,6 +20,7 @@ int print_options_help() {
     std::string text = usage_text() +
                        "\nConverts Tamil text between formats. No FILE or \"-\" reads standard input; no -o writes\n"
                        "standard output. With -d DIR each FILE is converted into DIR, N at a time (-j N).\n"
+                       "\n" + option_list_text() +
                        "\nFormats (--list-formats):\n";
     for (const FormatName& f : format_names()) {
         text += "  " + std::string(f.name) + std::string(12 - std::string(f.name).size(), ' ') + f.description + "\n";

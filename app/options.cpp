@@ -1,46 +1,50 @@
 #include "app/options.h"
 
 #include <charconv>
-#include <sstream>
 
-#include "core/format_table.h"
+#include "conversion/format_names.h"
+#include "conversion/format_table.h"
 
 namespace kaviron {
-
-const std::vector<FormatName>& format_names() {
-    static const std::vector<FormatName> names = {
-        {"mylai", FMT_MYLAI, "myl 1", "Mylai font encoding"},
-        {"kaviron", FMT_GLYPH, "glyph kvr 2", "KAVIRON glyph-font encoding (KAVIRON.TTF)"},
-        {"typewriter", FMT_TYPEWRITER, "tw 3", "Tamil typewriter font encoding"},
-        {"cdac", FMT_CDAC, "c-dac 4", "C-DAC Tamil text"},
-        {"unicode", 5, "utf8 utf-8 5", "Unicode text (UTF-8)"},
-        {"tscii", 6, "6", "TSCII 1.7"},
-        {"university", FMT_UNIVERSITY, "univ 7", "University romanization (read only)"},
-        {"nelvi", FMT_NELVI, "nel 8", "Nelvi romanization (reads Madurai too)"},
-        {"madurai", FMT_MADURAI, "mad 9", "Madurai romanization"},
-        {"tam", FMT_TAM, "10", "TAM, Tamil Nadu's monolingual 8-bit glyph encoding (TAM- fonts)"},
-        {"tab", FMT_TAB, "11", "TAB, Tamil Nadu's bilingual 8-bit glyph encoding (TAB- fonts)"},
-        {"bamini", FMT_BAMINI, "baamini 12", "Bamini font's 7-bit glyph layout"},
-    };
-    return names;
-}
-
-std::optional<FormatCode> format_by_name(std::string_view name) {
-    for (const FormatName& f : format_names()) {
-        if (name == f.name) return f.code;
-        std::istringstream aliases(f.aliases);
-        for (std::string a; aliases >> a;) {
-            if (name == a) return f.code;
-        }
-    }
-    return std::nullopt;
-}
 
 std::string usage_text() {
     return "usage: kaviron -f FROM -t TO [-s modern|old|proposed] [FILE...] [-o OUT | -d DIR] [-j N]\n"
            "               [--strict] [--lenient] [--from-clipboard] [--to-clipboard]\n"
            "       kaviron --list-formats | --help | --version\n"
            "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form: format codes 1 to 9)\n";
+}
+
+const std::vector<OptionHelp>& option_help() {
+    static const std::vector<OptionHelp> OPTION_HELP = {
+        {"-f, --from", "FORMAT", "the format of the input (see Formats)"},
+        {"-t, --to", "FORMAT", "the format to write"},
+        {"-s, --style", "STYLE", "glyph-font spelling: modern (default), old or proposed"},
+        {"-o, --output", "OUT", "write OUT instead of standard output"},
+        {"-d, --directory", "DIR", "convert each FILE into DIR under its own name"},
+        {"-j, --jobs", "N", "convert N files at a time (default: one per core)"},
+        {"--strict", "", "fail instead of writing \"?\", look-alikes or U+FFFD"},
+        {"--lenient", "", "read invalid UTF-8 as U+FFFD instead of failing"},
+        {"--from-clipboard", "", "read the clipboard instead of standard input"},
+        {"--to-clipboard", "", "write the clipboard instead of standard output"},
+        {"--list-formats", "", "list the formats and their codes, then exit"},
+        {"-h, --help", "", "show this help, then exit"},
+        {"-V, --version", "", "show the version, then exit"},
+    };
+    return OPTION_HELP;
+}
+
+std::string option_list_text() {
+    // Long-only options line up under the long names of the others.
+    constexpr std::size_t COLUMN = 26;
+    std::string text = "Options:\n";
+    for (const OptionHelp& o : option_help()) {
+        std::string head = o.names[1] == '-' ? "      " : "  ";
+        head += o.names;
+        if (*o.argument != '\0') head += std::string(" ") + o.argument;
+        head += head.size() + 2 <= COLUMN ? std::string(COLUMN - head.size(), ' ') : "\n" + std::string(COLUMN, ' ');
+        text += head + o.text + "\n";
+    }
+    return text;
 }
 
 namespace {
@@ -155,13 +159,6 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     }
     if (o.strict && o.lenient) return fail("give either --strict or --lenient, not both");
     return o;
-}
-
-std::string format_name(FormatCode code) {
-    for (const FormatName& f : format_names()) {
-        if (f.code == code) return f.name;
-    }
-    return std::to_string(code);
 }
 
 }  // namespace kaviron

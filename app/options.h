@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/format_names.h"
 #include "core/formats.h"
 
 namespace kaviron {
@@ -28,22 +29,21 @@ struct Options {
     bool lenient = false;
 };
 
-struct FormatName {
-    const char* name;
-    FormatCode code;
-    const char* aliases;  // blank-separated
-    const char* description;
-};
-// Every format the command line knows, in code order.
-const std::vector<FormatName>& format_names();
-std::optional<FormatCode> format_by_name(std::string_view name);
-
 // On a usage error: nullopt and `error` holds one line saying what is wrong.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
 
 std::string usage_text();
 
-// The name of a format code, for messages.
-std::string format_name(FormatCode code);
+// One entry of the option list that --help prints: every option the parser
+// takes, so the manual page made from --help describes them all.
+struct OptionHelp {
+    const char* names;     // "-f, --from", or "--strict" with no short form
+    const char* argument;  // "FORMAT"; empty for a flag
+    const char* text;      // one line
+};
+const std::vector<OptionHelp>& option_help();
+
+// The "Options:" block of --help, one option a line.
+std::string option_list_text();
 
 }  // namespace kaviron

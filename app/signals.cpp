@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-#include "core/output_file.h"
+#include "conversion/output_file.h"
 
 namespace kaviron {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/format_table.h"
+#include "conversion/format_table.h"
 
 namespace kaviron::bench {
 

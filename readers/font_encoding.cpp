@@ -18,9 +18,12 @@
 //
 // In glyph-font text the bytes below 0x80 are plain ASCII, so a run of ASCII
 // letters is Latin text: it becomes a roman passage (0xB4, the letters,
-// 0xB3) that every writer copies unchanged.  Blanks, digits and punctuation
-// between two Latin words stay inside the passage; elsewhere they are plain
-// bytes.  `in_latin` says that a passage is open.
+// 0xB3) that every writer copies unchanged.  So do a backslash, an
+// underscore and an at sign, which in letter code would open a command,
+// separate letters or begin a sign's name, but in glyph-font text are what
+// the text says.  Blanks, digits and punctuation between two Latin words
+// stay inside the passage; elsewhere they are plain bytes.  `in_latin` says
+// that a passage is open.
 #include "readers/font_encoding.h"
 
 #include <algorithm>
@@ -113,11 +116,13 @@ consteval CodeChart parse_chart(std::uint8_t first_byte, const char* const (&row
 
 // The charts, row by row, in the notation of parse_cell.
 
+// The u syllables sit on the capitals of their consonants' letters ("k" ka,
+// "K" ku; "w" nya, "W" nyu).
 inline constexpr const char* MYLAI_ROWS[] = {
     /* 0x20 */ "=    #AF  u    z    Ro   =    =    t    =    =    =    =    =    =    =    =",
     /* 0x30 */ "=    =    =    =    =    =    =    =    =    =    q    p    +r   =    +s   =",
     /* 0x40 */ "#3A  +v   Qr   Cr   Er   +u   Ep   Eq   +r   +q   +s   Ar   Mr   Jr   Hr   x",
-    /* 0x50 */ "As   Pr   Lr   Sn   Gr   s    Cs   Hr   Xn   none Or   Rn   +s   Fn   +v   v",
+    /* 0x50 */ "As   Pr   Lr   Sn   Gr   s    Cs   Dr   Xn   none Or   Rn   +s   Fn   +v   v",
     /* 0x60 */ "n    +o   Qn   Cn   En   +t   +z   Bn   Vn   +p   Wn   An   Mn   Jn   Hn   w",
     /* 0x70 */ "In   Pn   Ln   Un   Gn   r    Nn   Dn   Tn   Kn   On   Rr   =    Fr   o    =",
 };
@@ -151,12 +156,14 @@ inline constexpr const char* TYPEWRITER_ROWS[] = {
 static_assert(std::size(TYPEWRITER_ROWS) == 6);
 inline constexpr CodeChart TYPEWRITER_CODES = parse_chart(0x20, TYPEWRITER_ROWS);
 
-// Independent vowels, then the consonants with a, with the pulli, with i,
-// with ii, with u and with uu, each a byte of its own; no sha.
+// The aytham, the independent vowels, then the consonants with a (and the
+// sri ligature after them), with the pulli, with i, with ii, with u and with
+// uu, each a byte of its own; no sha.  The aytham's 0x40 comes before the
+// vowels, as U+0B83 before U+0B85; sri ends in ii and takes no pulli.
 inline constexpr const char* CDAC_ROWS[] = {
-    /* 0x40 */ "q    n    o    p    q    r    s    t    u    v    w    x    An   Bn   Cn   Dn",
+    /* 0x40 */ "z    n    o    p    q    r    s    t    u    v    w    x    An   Bn   Cn   Dn",
     /* 0x50 */ "En   Fn   Gn   Hn   In   Jn   Kn   Ln   Mn   Nn   On   Pn   Qn   Rn   Un   Wn",
-    /* 0x60 */ "Tn   Vn   Xn   #AFz Az   Bz   Cz   Dz   Ez   Fz   Gz   Hz   Iz   Jz   Kz   Lz",
+    /* 0x60 */ "Tn   Vn   Xn   #AF  Az   Bz   Cz   Dz   Ez   Fz   Gz   Hz   Iz   Jz   Kz   Lz",
     /* 0x70 */ "Mz   Nz   Oz   Pz   Qz   Rz   Uz   Wz   Tz   Vz   Xz   none none none none none",
     /* 0x80 */ "none none none none none none none none none none none none none none none none",
     /* 0x90 */ "none none none none none none none none none none none none none none none none",
@@ -195,21 +202,25 @@ constexpr bool is_sign_after(Codes c) noexcept {
                             c.second == 's' || c.second == 'z');
 }
 
-// Latin text in glyph-font text: ASCII letters, and the printable bytes
-// that may stand between two Latin words.
-constexpr bool is_latin_gap(std::uint8_t b) noexcept { return b >= 0x20 && b <= 0x7E && !is_letter(b); }
+// Latin text in glyph-font text: ASCII letters and the bytes that mean
+// something to the writers in Tamil mode (a backslash opens a command, an
+// underscore only separates letters, an at sign may begin a sign's name),
+// which in glyph-font text are always characters of the text; and the
+// printable bytes that may stand between two Latin words.
+constexpr bool is_latin(std::uint8_t b) noexcept { return is_letter(b) || b == '\\' || b == '_' || b == '@'; }
+constexpr bool is_latin_gap(std::uint8_t b) noexcept { return b >= 0x20 && b <= 0x7E && !is_latin(b); }
 // Blanks and punctuation between two Latin words stay in the roman passage
 // if there are no more of them than this.
 inline constexpr std::size_t MAX_LATIN_GAP = 8;
 
 enum class Gap { INSIDE, OUTSIDE, UNKNOWN };
 
-// Whether the gap bytes from in[i] on lead to another Latin letter.
+// Whether the gap bytes from in[i] on lead to more Latin text.
 Gap latin_gap_at(ByteSpan in, std::size_t i, bool last) noexcept {
     for (std::size_t k = 0;; ++k) {
         if (i + k == in.size()) return last ? Gap::OUTSIDE : Gap::UNKNOWN;
         const std::uint8_t c = in[i + k];
-        if (is_letter(c)) return Gap::INSIDE;
+        if (is_latin(c)) return Gap::INSIDE;
         if (!is_latin_gap(c) || k == MAX_LATIN_GAP) return Gap::OUTSIDE;
     }
 }
@@ -250,7 +261,7 @@ enum class Kind : std::uint8_t {
 // `au_mark_may_follow`: the last code is e or o, so an lla may be the au mark.
 consteval Kind kind_of(std::uint8_t b, Codes c, FormatCode format, bool au_mark_may_follow) {
     const auto [f, s] = c;
-    if ((format == FMT_GLYPH && is_letter(b)) || (format == FMT_MYLAI && b == MYLAI_UU_HOOK) ||
+    if ((format == FMT_GLYPH && is_latin(b)) || (format == FMT_MYLAI && b == MYLAI_UU_HOOK) ||
         (f == 'P' && s == 'n' && au_mark_may_follow))
         return Kind::SLOW;
     if (f == 0) {
@@ -460,7 +471,7 @@ Progress read_font_encoding(FontEncodingState& state, ByteSpan in, MutableByteSp
         }
         const std::uint8_t b = in[i];
         if (glyph_font) {
-            if (is_letter(b)) {
+            if (is_latin(b)) {
                 if (!state.in_latin) o.put(ROMAN_ON);
                 state.in_latin = true;
                 o.put(b);

@@ -11,6 +11,8 @@
 // Flags carried from one piece of text to the next (RomanizedState): Tamil
 // or roman mode, an unrecognised backslash command being copied, a pulli
 // due, and whether the last code was a letter (so whether a word begins).
+// A backslash opens a command only in Tamil mode: a roman passage is copied
+// as it stands, backslashes included, up to the next Tamil switch.
 // The last few codes stay held, because the cluster cap may take back the
 // consonant written before a pulli.  A piece may end inside a token
 // ("@piLLaiyaar" is eleven bytes), so up to ten bytes that could still grow
@@ -291,7 +293,8 @@ Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSp
         if (!tamil || command) {
             *o.w++ = byte;
             if (command && code < FIRST_CONSONANT) command = false;
-            if (code == BACKSLASH) command = true;
+            // In a roman passage a backslash is text: only a Tamil switch ends it.
+            if (code == BACKSLASH && tamil) command = true;
             if (code == ROMAN_ON) {
                 carry &= ~unsigned{PENDING};
                 tamil = false;

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "app/options.h"
-#include "core/format_table.h"
-#include "core/stream.h"
 #include "chain_testing.h"
+#include "conversion/format_names.h"
+#include "conversion/format_table.h"
 #include "converter_testing.h"
+#include "core/stream.h"
 #include "program_runner.h"
 
 namespace kaviron {

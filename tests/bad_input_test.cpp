@@ -22,11 +22,11 @@
 #include <thread>
 
 #include "app/options.h"
-#include "core/format_table.h"
-#include "core/output_file.h"
-#include "core/stream.h"
 #include "chain_testing.h"
+#include "conversion/format_table.h"
+#include "conversion/output_file.h"
 #include "converter_testing.h"
+#include "core/stream.h"
 #include "program_runner.h"
 
 namespace kaviron {

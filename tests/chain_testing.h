@@ -6,15 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/format_table.h"
 #include "converter_testing.h"
-#include "core/format_table.h"
 #include "core/stream.h"
 
 namespace kaviron::testing {
 
-// The lines of the corpus, without their line ends.
-inline std::vector<std::string> corpus_lines() {
-    std::ifstream file(KAVIRON_CORPUS, std::ios::binary);
+// The lines of the corpus, without their line ends; or of the user-interface
+// text beside it (KAVIRON_UI_CORPUS), with its underscores and backslashes.
+inline std::vector<std::string> corpus_lines(const char* path = KAVIRON_CORPUS) {
+    std::ifstream file(path, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) lines.push_back(line);
     return lines;

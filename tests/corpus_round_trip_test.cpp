@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "chain_testing.h"
+#include "conversion/format_table.h"
 #include "converter_testing.h"
-#include "core/format_table.h"
 #include "core/stream.h"
 
 namespace kaviron {
@@ -70,23 +70,12 @@ struct Exception {
 
 const Exception EXCEPTIONS[] = {
     {FROM_GLYPHS, "்ி", "்?", "an i sign after the pulli has no glyph: the mask makes it \"?\""},
-    {MYLAI | CDAC, "'", " ", "the apostrophe is a glyph position: the map writes a blank"},
-    {MYLAI | CDAC, ";", ",", "the semicolon is a glyph position: the map writes a comma"},
-    {CDAC, ":", "ஈ", "the colon is written as 0x40, which C-DAC reads as the vowel ii"},
-    {CDAC, "ஃ", "ஈ", "C-DAC has no aytham: its glyph is written as 0x40, the vowel ii"},
-    {TYPEWRITER, "'", "`", "the apostrophe is a glyph position in the typewriter font"},
-    {TYPEWRITER, ";", "இ", "the semicolon is the typewriter's glyph for i"},
+    {MYLAI, "'", " ", "Mylai's apostrophe is the glyph of e: the map writes a blank"},
+    {MYLAI | TYPEWRITER, ";", ",", "the semicolon is a glyph position (Mylai's i, the typewriter's pulli): the map writes a comma"},
     {MYLAI | TYPEWRITER | CDAC, "[A-Za-z]+", nullptr,
      "these fonts draw Tamil on the ASCII letters: a Latin word reads back as the Tamil its bytes draw"},
     {TAM | BAMINI, "[A-Za-z]", "?", "TAM and Bamini draw Tamil on the ASCII letters: a Latin letter is written as \"?\""},
     {BAMINI, "'", "?", "Bamini's quote keys draw curly quotes: the straight apostrophe is written as \"?\""},
-    {CDAC, "(ம|ர|ழ)ூ", "$1ுமூ",
-     "muu, ruu and zhuu are the u form and the uu tail 0xEA, which C-DAC keeps and reads as muu"},
-    {CDAC, "யூ", "ட்", "the uu tail is added to ya's plain byte: 0x56 + 0x12 is tta with the pulli"},
-    {CDAC, "வூ", "ந்", "the uu tail is added to va's plain byte: 0x59 + 0x12 is na with the pulli"},
-    {CDAC, "ினூ", "ூ",
-     "nuu is the u form 0xE0 and the tail's 0x12: 0xF2, a bare uu sign, which takes the vowel before it"},
-    {TYPEWRITER, "க்ஷ", "ஷ", "the typewriter font draws ksha and sha with one glyph, read as sha"},
     {ROMANIZED, "ஃ(?!ஃ)", "", "an aytham is written only as the \"q\" of a pair: the pair comes back as one aytham"},
     {ROMANIZED, "ட்ர", "ற்ற", "\"tr\" is read as rra, pulli, rra"},
     {ROMANIZED, "ட்த", "த்த", "\"tth\" is read as ta, pulli, ta"},
@@ -103,6 +92,12 @@ const Exception EXCEPTIONS[] = {
     {NELVI, "({S}|{C})ந({S})(?=த)", "$1ன$2",
      "a nasal before its own stop, a vowel between, is written \"n\", read as alveolar na"},
     {ROMANIZED, "ுஎ", "ுவெ", "\"ue\" is read as u, va, e"},
+    {ROMANIZED, "ுஅ", "ுவ", "\"ua\" is read as u, va, a"},
+    {ROMANIZED, "ிஆ", "ியஅ", "\"iaa\" is read as \"ia\", i, ya, a, and \"a\""},
+    {ROMANIZED, "ிஎ", "ீ", "\"ie\" is read as ii"},
+    {NELVI, "ண்ணி(?=ட)", "னி", "a nasal before its own stop, a vowel between, is written \"n\": \"Nn\" is read as alveolar na"},
+    {NELVI, "([A-Za-z_\\\\@][ -~]*)ன", "$1ந",
+     "after a roman passage the alveolar na is written \"n\", which the reader takes for a word-initial dental na"},
     {MADURAI, "ன்ற்ற", "ண்ட்ர", "\"ntr\" is read as \"nt\", nna, pulli, tta, and \"r\", ra"},
     {MADURAI, "ன்க", "ங்க", "alveolar na before a stop is written \"n\": \"nk\" is read as nga, pulli, ka"},
     {MADURAI, "ன்ச", "ஞ்ச", "alveolar na before a stop is written \"n\": \"ns\" is read as nya, pulli, ca"},
@@ -114,10 +109,13 @@ const Exception EXCEPTIONS[] = {
     {ROMANIZED, "்அ", "", "a consonant with the pulli and the vowel a after it are read as one syllable"},
     {ROMANIZED, "்ஆ", "ா", "a consonant with the pulli and the vowel aa after it are read as one syllable"},
     {ROMANIZED, "்எ", "ெ", "a consonant with the pulli and the vowel e after it are read as one syllable"},
+    {ROMANIZED, "்உ", "ு", "a consonant with the pulli and the vowel u after it are read as one syllable"},
+    {ROMANIZED, "்ஈ", "ீ", "a consonant with the pulli and the vowel ii after it are read as one syllable"},
+    {ROMANIZED, "்ஐ", "ை", "a consonant with the pulli and the vowel ai after it are read as one syllable"},
     {ROMANIZED, "({C}்{C}்)(?:{C}்)+(?!$)", "$1",
      "the reader keeps at most two consonants with the pulli before the next one (the text's last pulli is not capped)"},
-    {ROMANIZED, "ர்(க|ட)்$", "ர்$1்$1்",
-     "\"rk\" and \"rt\" are read with a doubled stop, and the last pulli of the text is written without the cap"},
+    {ROMANIZED, "ர்(க|ட|ச)்$", "ர்$1்$1்",
+     "\"rk\", \"rt\" and \"rch\" are read with a doubled stop, and the last pulli of the text is written without the cap"},
 };
 
 std::string convert(FormatCode from, FormatCode to, StyleOption style, const std::string& text) {
@@ -127,8 +125,10 @@ std::string convert(FormatCode from, FormatCode to, StyleOption style, const std
 using testing::corpus_lines;
 
 TEST(CorpusRoundTrip, EveryTargetGivesTheLineBackButForTheListedExceptions) {
-    std::vector<std::string> lines = corpus_lines();
-    ASSERT_GT(lines.size(), 7000u);
+    const std::vector<std::string> names = corpus_lines();
+    const std::vector<std::string> ui = corpus_lines(KAVIRON_UI_CORPUS);
+    ASSERT_GT(names.size(), 7000u);
+    ASSERT_GT(ui.size(), 1500u);
     std::vector<std::regex> patterns;
     for (const Exception& e : EXCEPTIONS) {
         std::string pattern = e.pattern;
@@ -141,10 +141,28 @@ TEST(CorpusRoundTrip, EveryTargetGivesTheLineBackButForTheListedExceptions) {
     // Per row, per target: the lines that would fail without the row.
     std::vector<std::map<std::string, std::size_t>> needed(std::size(EXCEPTIONS));
     for (const Target& t : TARGETS) {
-        std::size_t failures = 0;
+        // The user-interface text, Latin words and punctuation among the
+        // Tamil, goes to the targets that hold ASCII as it is.
+        std::vector<std::string> lines = names;
+        if (!(t.bit & (MYLAI | TYPEWRITER | CDAC | TAM | BAMINI))) lines.insert(lines.end(), ui.begin(), ui.end());
+        std::size_t failures = 0, changed = 0, marked = 0, marked_back = 0;
         for (const std::string& line : lines) {
             std::string back = convert(t.format, FMT_UNICODE, t.style, convert(FMT_UNICODE, t.format, t.style, line));
+            // Underscores and backslashes are the user's characters: they all come back, in their places
+            // among the ASCII of the line.
+            if (line.find_first_of("_\\") != std::string::npos) {
+                ++marked;
+                marked_back += back == line;
+                auto ascii = [](const std::string& text) {
+                    std::string a;
+                    for (char c : text)
+                        if (static_cast<unsigned char>(c) < 0x80) a += c;
+                    return a;
+                };
+                EXPECT_EQ(ascii(back), ascii(line)) << t.name << ": " << line;
+            }
             if (back == line) continue;
+            ++changed;
             // The line as the rows make it, leaving out row `skipped`; `used`
             // gets the rows that changed it.
             auto rewrite = [&](std::size_t skipped, std::vector<std::size_t>* used) {
@@ -181,6 +199,8 @@ TEST(CorpusRoundTrip, EveryTargetGivesTheLineBackButForTheListedExceptions) {
             }
         }
         EXPECT_EQ(failures, 0u) << t.name;
+        std::printf("%s: %zu of %zu lines come back changed; %zu of the %zu with \"_\" or \"\\\" come back unchanged\n",
+                    t.name, changed, lines.size(), marked_back, marked);
     }
     for (std::size_t k = 0; k < std::size(EXCEPTIONS); ++k) {
         SCOPED_TRACE(EXCEPTIONS[k].reason);

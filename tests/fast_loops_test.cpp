@@ -270,8 +270,8 @@ TEST(FastLoops, ReadFontEncodingAsBefore) {
 
 // Letter code as the readers write it, with the codes of every rule mixed
 // in: mode switches, commands, the separator, characters TSCII lacks (sha,
-// glyph codes, signs), foreign characters and line ends, which number the
-// lines of what is lost.
+// glyph codes, signs), foreign characters (quotes, dashes, the ellipsis)
+// and line ends, which number the lines of what is lost.
 TEST(FastLoops, WriteTsciiAsBefore) {
     const auto lines = corpus_in([](const std::string& line) {
         return testing::one_call(read_unicode, line, read_unicode_max_output(line.size()));
@@ -286,7 +286,7 @@ TEST(FastLoops, WriteTsciiAsBefore) {
     };
     const TextMaker make_text(lines, {'A', 'B', 'S', 'T', 'U', 'X', 'E', 'L', 'n', 'o', 'p', 'r', 's', 't', 'w', 'y', 'z',
                                       ' ', '\n', 'Y', 0xA0, 0xAA, 0xAF, 0xB0, 0xB3, 0xB4, 0xB5, 0xB7, '\\', '_', 0xC3,
-                                      0xE2, 0x80, 0x98, 0xAD});
+                                      0xE2, 0x80, 0x98, 0xAD, 0x94, 0xA6});
     for (const bool blanks : {false, true}) {
         TsciiWriterState fresh;
         fresh.command_blanks = blanks;
@@ -303,10 +303,13 @@ TEST(FastLoops, WriteTsciiAsBefore) {
             const Progress pb = reference::tscii_writer::write_tscii_before(b, testing::bytes_of(text), out, true);
             ASSERT_EQ(pb.read, text.size());
             reference::tscii_writer::finish_write_tscii_before(b, MutableByteSpan(out).subspan(pb.written));
-            ASSERT_EQ(a.lost.count, b.lost.count);
-            ASSERT_EQ(a.lost.first, b.lost.first);
-            ASSERT_EQ(a.lost.first_line, b.lost.first_line);
-            ASSERT_EQ(a.lost.line, b.lost.line);
+            ASSERT_EQ(a.losses.lost.count, b.losses.lost.count);
+            ASSERT_EQ(a.losses.lost.first, b.losses.lost.first);
+            ASSERT_EQ(a.losses.lost.first_line, b.losses.lost.first_line);
+            ASSERT_EQ(a.losses.approximated.count, b.losses.approximated.count);
+            ASSERT_EQ(a.losses.approximated.first, b.losses.approximated.first);
+            ASSERT_EQ(a.losses.approximated.first_line, b.losses.approximated.first_line);
+            ASSERT_EQ(a.losses.line, b.losses.line);
         }
     }
 }

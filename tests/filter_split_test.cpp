@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/format_table.h"
+#include "conversion/format_table.h"
 #include "core/letter_code.h"
 #include "core/stream.h"
 #include "program_runner.h"

@@ -1,42 +1,39 @@
 // Letter code -> glyph font -> (re-encoder) -> font-encoding reader gives
 // the letter code back, for every syllable, independent letter, digit and
-// sign, in every style, except where an encoding cannot tell two things
-// apart.  Those exceptions are listed in one table, each with its reason.
+// sign, in every style, except where an encoding cannot hold a letter or
+// draws it with another's glyph.  Those exceptions are listed in one table,
+// each with its reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "converter_testing.h"
+#include "conversion/format_table.h"
 #include "core/formats.h"
 #include "core/letter_code.h"
 #include "core/stream.h"
 #include "readers/font_encoding.h"
-#include "writers/cdac.h"
 #include "writers/glyph_font.h"
-#include "writers/mylai.h"
-#include "writers/typewriter.h"
 
 namespace kaviron {
 namespace {
 
 using testing::to_hex;
 
-using Reencode = std::size_t (*)(ByteSpan, MutableByteSpan) noexcept;
-
 struct Route {
     const char* name;
     FormatCode format;
-    Reencode reencode;  // nullptr: the glyph font itself
 };
 
 const Route ROUTES[] = {
-    {"glyph font", FMT_GLYPH, nullptr},
-    {"C-DAC", FMT_CDAC, reencode_cdac},
-    {"Mylai", FMT_MYLAI, reencode_mylai},
-    {"typewriter", FMT_TYPEWRITER, reencode_typewriter},
+    {"glyph font", FMT_GLYPH},
+    {"C-DAC", FMT_CDAC},
+    {"Mylai", FMT_MYLAI},
+    {"typewriter", FMT_TYPEWRITER},
 };
 
 std::string run(std::string_view in, auto convert, std::size_t room) {
@@ -45,10 +42,13 @@ std::string run(std::string_view in, auto convert, std::size_t room) {
     return out;
 }
 
+// Through the target's whole writer chain (the mask of what the font
+// lacks, the glyph-font writer, the re-encoder) and the reader.
 std::string round_trip(const Route& route, StyleOption style, std::string_view code) {
-    std::string text = run(code, [&](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, style); },
-                           write_glyph_font_max_output(code.size()));
-    if (route.reencode != nullptr) text = run(text, route.reencode, 2 * text.size() + 1);
+    std::string text;
+    Chain chain(*writer_stages(route.format, style), [&](ByteSpan b) { text.append(b.begin(), b.end()); });
+    chain.push(testing::bytes_of(code));
+    chain.finish();
     return run(text, [&](ByteSpan i, MutableByteSpan o) { return read_font_encoding(i, o, route.format); },
                read_font_encoding_max_output(text.size()));
 }
@@ -68,9 +68,11 @@ constexpr int MODERN = 1 << STYLE_MODERN, OLD = 1 << STYLE_OLD, PROPOSED = 1 << 
 constexpr int ALL_STYLES = MODERN | OLD | PROPOSED;
 
 // One row stands for several units: in `code` a '|' separates units and a
-// '?' stands for every vowel code and the pulli, carried into `read_back`.
-// A `read_back` of PASSED means that the glyph-font bytes come back
-// unchanged, as plain bytes.
+// '?' stands for every vowel code and the pulli, which a '*' in `read_back`
+// stands for.  A "?" read back is the question mark the writer put there.
+// A row's format, or one of these for several.
+constexpr FormatCode ANY_FONT = -1, MADE_FROM_GLYPHS = -2;
+
 struct Exception {
     FormatCode format;
     int styles;
@@ -79,96 +81,38 @@ struct Exception {
     const char* reason;
 };
 
-const char* const GLYPH_CODES_ONLY = "Y|Z|a|b|c|d|e|f|g|h|i|j|k|l|m";
-const char* const PASSED = nullptr;
 
 // What the encodings force.  Any other difference is a fault.
 const Exception EXCEPTIONS[] = {
-    // Glyph font.
-    {FMT_GLYPH, ALL_STYLES, "\xA0", "0", "digit zero is the ASCII zero"},
-    {FMT_GLYPH, ALL_STYLES, "\xA1", "An", "digit one shares the glyph of ka"},
-    {FMT_GLYPH, ALL_STYLES, "\xA2", "r", "digit two shares the glyph of the vowel u"},
-    {FMT_GLYPH, ALL_STYLES, "\xA5", "Lr", "digit five shares the glyph of ru"},
-    {FMT_GLYPH, ALL_STYLES, "\xA7", "t", "digit seven shares the glyph of the vowel e"},
-    {FMT_GLYPH, ALL_STYLES, "\xA8", "n", "digit eight shares the glyph of the vowel a"},
-    {FMT_GLYPH, ALL_STYLES, "\xB0", "Fo", "the old ligature reads as the syllable nnaa"},
-    {FMT_GLYPH, ALL_STYLES, "\xB1", "Qo", "the old ligature reads as the syllable rraa"},
-    {FMT_GLYPH, ALL_STYLES, "\xB2", "Ro", "the old ligature reads as the syllable alveolar naa"},
+    // Glyph font, and so every encoding made from it.
+    {ANY_FONT, ALL_STYLES, "\xA0", "0", "digit zero is the ASCII zero"},
+    {ANY_FONT, ALL_STYLES, "\xA1", "An", "digit one shares the glyph of ka"},
+    {ANY_FONT, ALL_STYLES, "\xA2", "r", "digit two shares the glyph of the vowel u"},
+    {ANY_FONT, ALL_STYLES, "\xA5", "Lr", "digit five shares the glyph of ru"},
+    {ANY_FONT, ALL_STYLES, "\xA7", "t", "digit seven shares the glyph of the vowel e"},
+    {ANY_FONT, ALL_STYLES, "\xA8", "n", "digit eight shares the glyph of the vowel a"},
+    {ANY_FONT, ALL_STYLES, "\xB0", "Fo", "the old ligature reads as the syllable nnaa"},
+    {ANY_FONT, ALL_STYLES, "\xB1", "Qo", "the old ligature reads as the syllable rraa"},
+    {ANY_FONT, ALL_STYLES, "\xB2", "Ro", "the old ligature reads as the syllable alveolar naa"},
 
-    // C-DAC.
-    {FMT_CDAC, ALL_STYLES, "S?", "U?", "C-DAC has no sha; it is written as sa"},
-    {FMT_CDAC, MODERN | OLD, "Bs", "Wn", "nguu is nga and a uu tail; the tail added to nga gives ja"},
-    {FMT_CDAC, MODERN | OLD, "Ks", "Ez", "yuu is ya and a uu tail; the tail added to ya gives tta with pulli"},
-    {FMT_CDAC, MODERN | OLD, "Ns", "Hz", "vuu is va and a uu tail; the tail added to va gives dental na with pulli"},
-    {FMT_CDAC, MODERN | OLD, "Js", "JrJs", "the tail after mu stays 0xEA, which C-DAC reads as muu"},
-    {FMT_CDAC, MODERN | OLD, "Ls", "LrJs", "the tail after ru stays 0xEA, which C-DAC reads as muu"},
-    {FMT_CDAC, MODERN | OLD, "Os", "OrJs", "the tail after zhu stays 0xEA, which C-DAC reads as muu"},
-    {FMT_CDAC, MODERN | OLD, "Rs", "s", "C-DAC has no alveolar nuu: the tail added to nu gives the bare uu sign"},
-    {FMT_CDAC, OLD, "Fo|Fx", "Fs", "the old nnaa ligature stays 0xE6, which C-DAC reads as nnuu"},
-    {FMT_CDAC, OLD, "Qo|Qx", "Gs", "the old rraa ligature stays 0xE7, which C-DAC reads as tuu"},
-    {FMT_CDAC, OLD, "Ro|Rx", "Hs", "the old naa ligature stays 0xE8, which C-DAC reads as nuu"},
-    {FMT_CDAC, ALL_STYLES, "\xB0", "Fs", "the old nnaa ligature stays 0xE6, which C-DAC reads as nnuu"},
-    {FMT_CDAC, ALL_STYLES, "\xB1", "Gs", "the old rraa ligature stays 0xE7, which C-DAC reads as tuu"},
-    {FMT_CDAC, ALL_STYLES, "\xB2", "Hs", "the old naa ligature stays 0xE8, which C-DAC reads as nuu"},
-    {FMT_CDAC, ALL_STYLES, "z", "q", "the aytham is written as 0x40, which C-DAC reads as the vowel ii"},
-    {FMT_CDAC, ALL_STYLES, GLYPH_CODES_ONLY, "", "C-DAC has no byte for the further glyphs of the glyph font"},
-    {FMT_CDAC, ALL_STYLES, "\xA0", "0", "digit zero is the ASCII zero"},
-    {FMT_CDAC, ALL_STYLES, "\xA1", "An", "digit one shares the glyph of ka"},
-    {FMT_CDAC, ALL_STYLES, "\xA2", "r", "digit two shares the glyph of the vowel u"},
-    {FMT_CDAC, ALL_STYLES, "\xA5", "Lr", "digit five shares the glyph of ru"},
-    {FMT_CDAC, ALL_STYLES, "\xA7", "t", "digit seven shares the glyph of the vowel e"},
-    {FMT_CDAC, ALL_STYLES, "\xA8", "n", "digit eight shares the glyph of the vowel a"},
-    {FMT_CDAC, ALL_STYLES, "\xA3|\xA4|\xA6|\xA9", "", "C-DAC has no Tamil digits; the glyph bytes read as nothing"},
-    {FMT_CDAC, ALL_STYLES, "\xAA", "\xFF", "C-DAC has no pillaiyar suzhi; its glyph byte passes as 0xFF"},
-    {FMT_CDAC, ALL_STYLES, "\xAB|\xAC|\xAD", ".", "C-DAC has no month, year or as-above sign; each is written as a full stop"},
-    {FMT_CDAC, ALL_STYLES, "\xAE", "x", "the Om sign is written as 0x4B, which C-DAC reads as the vowel oo"},
-    {FMT_CDAC, ALL_STYLES, "\xAF", "\xAFz", "C-DAC's sri byte reads as sri with a pulli"},
-
-    // Mylai.
-    {FMT_MYLAI, ALL_STYLES, "Dr", "Hr", "Mylai writes nyu and dental nu with one byte, 0x57, which reads as nu"},
-    {FMT_MYLAI, ALL_STYLES, "Ds", "Hs", "Mylai writes nyuu as nyu and a tail; nyu reads as nu"},
-    {FMT_MYLAI, ALL_STYLES, "Y|Z|a|b|c|d|e|f|g|h|i|j|k|l|m|\xA3|\xA4|\xA6|\xA9|\xAA|\xAE", PASSED,
-     "Mylai has no glyph for these; their glyph-font bytes from 0x80 up pass unchanged"},
-    {FMT_MYLAI, ALL_STYLES, "\xA0", "0", "digit zero is the ASCII zero"},
-    {FMT_MYLAI, ALL_STYLES, "\xA1", "An", "digit one shares the glyph of ka"},
-    {FMT_MYLAI, ALL_STYLES, "\xA2", "r", "digit two shares the glyph of the vowel u"},
-    {FMT_MYLAI, ALL_STYLES, "\xA5", "Lr", "digit five shares the glyph of ru"},
-    {FMT_MYLAI, ALL_STYLES, "\xA7", "t", "digit seven shares the glyph of the vowel e"},
-    {FMT_MYLAI, ALL_STYLES, "\xA8", "n", "digit eight shares the glyph of the vowel a"},
-    {FMT_MYLAI, ALL_STYLES, "\xAB|\xAC|\xAD", ".", "Mylai has no month, year or as-above sign; each is written as a full stop"},
-    {FMT_MYLAI, ALL_STYLES, "\xB0", "Fo", "the old nnaa ligature reads as the syllable nnaa"},
-    {FMT_MYLAI, ALL_STYLES, "\xB1", "Ro", "the old rraa ligature is written 0x24 0x61, and Mylai reads 0x24 as alveolar naa"},
-    {FMT_MYLAI, ALL_STYLES, "\xB2", "Rn", "the old naa ligature is written 0x5B with no aa sign, and 0x5B is alveolar na"},
-    {FMT_MYLAI, OLD, "Qo|Qx", "Ro", "the old rraa ligature is written 0x24 0x61, and Mylai reads 0x24 as alveolar naa"},
-    {FMT_MYLAI, OLD, "Ro", "Rn", "the old naa ligature is written 0x5B with no aa sign, and 0x5B is alveolar na"},
-    {FMT_MYLAI, OLD, "Rx", "Ru", "the old naa ligature is written 0x5B with no aa sign, and 0x5B is alveolar na"},
-
-    // Typewriter.
-    {FMT_TYPEWRITER, ALL_STYLES, "S?", "U?", "the typewriter has no sha; it is written as sa"},
-    {FMT_TYPEWRITER, ALL_STYLES, "X?", "T?", "the typewriter has no ksha; it is written as ssa"},
-    {FMT_TYPEWRITER, ALL_STYLES, "Br|Dr", "Hr", "ngu, nyu and dental nu are one typewriter byte, 0x45, which reads as nu"},
-    {FMT_TYPEWRITER, ALL_STYLES, "Ds", "Hs", "nyuu is written as nyu and a tail; nyu reads as nu"},
-    {FMT_TYPEWRITER, PROPOSED, "Bs", "Hs", "proposed nguu is ngu and the aa sign; ngu reads as nu"},
-    {FMT_TYPEWRITER, ALL_STYLES, "Y|Z|a|b|c|d|e|f|g|h|i|j|k|l|m|\xA3|\xA4|\xA6|\xA9|\xAA", PASSED,
-     "the typewriter has no glyph for these; their glyph-font bytes from 0x80 up pass unchanged"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xA0", "0", "digit zero is the ASCII zero"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xA1", "An", "digit one shares the glyph of ka"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xA2", "r", "digit two shares the glyph of the vowel u"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xA5", "Lr", "digit five shares the glyph of ru"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xA7", "t", "digit seven shares the glyph of the vowel e"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xA8", "n", "digit eight shares the glyph of the vowel a"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xAB|\xAC|\xAD", ".",
-     "the typewriter has no month, year or as-above sign; each is written as a full stop"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xAE", "x", "the Om sign is written as 0x58, which reads as the vowel oo"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xB0", "Fo", "the old ligature reads as the syllable nnaa"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xB1", "Qo", "the old ligature reads as the syllable rraa"},
-    {FMT_TYPEWRITER, ALL_STYLES, "\xB2", "Ro", "the old ligature reads as the syllable alveolar naa"},
+    // The fonts made from the glyph font: what they have no glyph for is
+    // written "?" and counted.
+    {MADE_FROM_GLYPHS, ALL_STYLES, "Y|Z|a|b|c|d|e|f|g|h|i|j|k|l|m", "?", "no glyph for the glyph font's further glyphs"},
+    {MADE_FROM_GLYPHS, ALL_STYLES, "\xA3|\xA4|\xA6|\xA9", "?", "no glyph for the Tamil digits three, four, six, nine"},
+    {MADE_FROM_GLYPHS, ALL_STYLES, "\xAB|\xAC|\xAD|\xAE", "?", "no glyph for the month, year and as-above signs and Om"},
+    {MADE_FROM_GLYPHS, ALL_STYLES, "\xAA", "r", "the pillaiyar suzhi is written as the vowel u, the letter it is drawn as"},
+    {FMT_CDAC, ALL_STYLES, "S?", "?", "C-DAC has no sha"},
+    {FMT_TYPEWRITER, ALL_STYLES, "S?", "?", "the typewriter font has no sha"},
+    {FMT_TYPEWRITER, ALL_STYLES, "X?", "AzT*",
+     "the typewriter font has no ksha: ka, pulli and ssa, which read back as those letters (the same Unicode text)"},
 };
 
 // The read-back that the table gives for a unit, if any, and which row.
 const Exception* exception_for(FormatCode format, StyleOption style, const std::string& unit, std::string& read_back) {
     for (const Exception& e : EXCEPTIONS) {
-        if (e.format != format || !(e.styles & (1 << style))) continue;
+        const bool format_matches = e.format == format || e.format == ANY_FONT ||
+                                    (e.format == MADE_FROM_GLYPHS && format != FMT_GLYPH);
+        if (!format_matches || !(e.styles & (1 << style))) continue;
         std::string_view codes = e.code;
         while (true) {
             const std::size_t bar = codes.find('|');
@@ -176,13 +120,8 @@ const Exception* exception_for(FormatCode format, StyleOption style, const std::
             const bool any_vowel = code.size() == 2 && code[1] == '?' && unit.size() == 2 &&
                                    (is_vowel(static_cast<LetterCode>(unit[1])) || unit[1] == PULLI);
             if (code == unit || (any_vowel && code[0] == unit[0])) {
-                if (e.read_back == PASSED) {
-                    read_back = run(unit, [&](ByteSpan i, MutableByteSpan o) { return write_glyph_font(i, o, style); },
-                                    write_glyph_font_max_output(unit.size()));
-                } else {
-                    read_back = e.read_back;
-                    if (any_vowel) read_back[1] = unit[1];
-                }
+                read_back = e.read_back;
+                if (any_vowel) std::replace(read_back.begin(), read_back.end(), '*', unit[1]);
                 return &e;
             }
             if (bar == std::string_view::npos) break;

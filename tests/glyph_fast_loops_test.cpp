@@ -155,20 +155,22 @@ TEST(GlyphFastLoops, WriteGlyphFontAsBefore) {
 }
 
 // Glyph-font text from the corpus, with the bytes that map to combining
-// markers (i and ii signs, pulli, uu tails) mixed in, alone and in runs, and
-// the bases they combine with.
+// markers (i and ii signs, pulli, uu tails) mixed in, alone and in runs, the
+// bases they combine with (u forms, plain nga, ya, va, na and nu), and the
+// old ligatures.
 TEST(GlyphFastLoops, ReencodeCdacAsBefore) {
     std::vector<std::string> lines;
     for (const std::string& line : testing::corpus_lines())
         lines.push_back(testing::convert_through(FMT_UNICODE, FMT_GLYPH, STYLE_MODERN, line + "\n"));
     const std::vector<std::uint8_t> rule_bytes = {0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD,
-                                                  0xDE, 0xE2, 0xEF, 0xBB, 0xBC, 0xBD, 0xA1, 0xA5, 0xAA, 0xB0, 0xB3,
-                                                  0xC3, 0xF0, 0xE4, 0xE6, 0xFD, 0xFE, 0x20, 0x0A, 'a', 0x00, 0xFF};
+                                                  0xDE, 0xE2, 0xEF, 0xEA, 0xBB, 0xBC, 0xBD, 0xA1, 0xA2, 0xA5, 0xAA,
+                                                  0xAE, 0xB0, 0xB2, 0xB3, 0xC3, 0xCA, 0xD2, 0xEB, 0xF0, 0xE4, 0xE6,
+                                                  0xE7, 0xE8, 0xFD, 0xFE, 0x20, 0x0A, 'a', 0x00, 0xFF};
     expect_same_calls<CdacState>(CdacState{}, reencode_cdac, reference::cdac::reencode_cdac_before, lines, rule_bytes);
     std::string all;
     for (const std::string& line : lines) all += line;
-    EXPECT_EQ(testing::one_call(reencode_cdac, all, all.size()),
-              testing::one_call(reference::cdac::reencode_cdac_before, all, all.size()));
+    EXPECT_EQ(testing::one_call(reencode_cdac, all, reencode_cdac_max_output(all.size())),
+              testing::one_call(reference::cdac::reencode_cdac_before, all, reencode_cdac_max_output(all.size())));
 }
 
 }  // namespace

@@ -152,7 +152,12 @@ TEST(WriteGlyphFont, ModesCommandsAndUnderscores) {
         {"underscore separates letters", 0, "An_Hn", "A1 A8"},
         {"underscore kept in roman mode", 0, "\xB4" "a_b", "61 5F 62"},
         {"underscore left out inside a command", 0, "An\\_x An", "A1 5C 78 20 A1"},
-        {"backslash in roman mode starts a command too", 0, "\xB4\\a\xB3" "An An", "5C 61 41 6E 20 A1"},
+        // A backslash in a roman passage is text, and a switch ends a
+        // command, so the Tamil after "C:\Users\" or "\377" is Tamil.
+        {"backslash in roman mode is text", 0, "\xB4\\a\xB3" "An An", "5C 61 A1 20 A1"},
+        {"backslash ending a roman passage", 0, "\xB4" "C:\\x\\\xB3" "GnJpOz", "43 3A 5C 78 5C A7 AA D3 AF DB"},
+        {"Tamil switch ends a command", 0, "\\377\xB3" "v", "5C 33 37 37 FB"},
+        {"roman switch ends a command", 0, "\\x\xB4" "An\xB3" "An", "5C 78 41 6E A1"},
         // Choice: like the style switches, \rm and \grantham draw nothing.
         {"rm and grantham codes draw nothing", 0, "\xB5" "An" "\xB8", "A1"},
         {"rm and grantham codes copied in roman mode", 0, "\xB4\xB5\xB8", "B5 B8"},

@@ -1,5 +1,5 @@
 // The C++ charts of TAM, TAB and Bamini against the tables they were made
-// from (readers/legacy/*.tsv): every byte's characters, kind and role, and
+// from (core/legacy/*.tsv): every byte's characters, kind and role, and
 // whether the program trusts it, so that neither can change without the other.
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "legacy_tables.h"
-#include "readers/legacy/charts.h"
+#include "core/legacy/charts.h"
 
 namespace kaviron {
 namespace {

@@ -47,7 +47,7 @@ Written write_l(FormatCode f, std::string_view code) {
     std::vector<std::uint8_t> out(STEP_ROOM + write_legacy_max_output(code.size()));
     Progress p = write_legacy(s, testing::bytes_of(code), out, true);
     const std::size_t n = p.written + finish(s, MutableByteSpan(out).subspan(p.written));
-    return {std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)), s.lost.count};
+    return {std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)), s.losses.lost.count};
 }
 
 std::string back_to_unicode(FormatCode f, std::string_view t) {

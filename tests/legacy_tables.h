@@ -1,6 +1,6 @@
 #pragma once
 // The tables of TAM, TAB and Bamini as the project keeps them
-// (readers/legacy/*.tsv), read for the tests that take their truth from them.
+// (core/legacy/*.tsv), read for the tests that take their truth from them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +18,7 @@ struct Row {
 
 // Byte value to row; bytes 0x00..0x1F and, in Bamini, most of 0x80..0xFF have none.
 inline std::map<int, Row> load_legacy_table(const std::string& name) {
-    std::ifstream file(std::string(KAVIRON_SOURCE_DIR) + "/readers/legacy/" + name, std::ios::binary);
+    std::ifstream file(std::string(KAVIRON_SOURCE_DIR) + "/core/legacy/" + name, std::ios::binary);
     std::map<int, Row> rows;
     std::string line;
     std::getline(file, line);

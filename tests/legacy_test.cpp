@@ -83,7 +83,7 @@ UntrustedBytes untrusted_in(FormatCode f, std::string_view t) {
 }
 
 // Every byte alone reads as its table's value, and a byte the program does
-// not trust (unused, or uncertain: see readers/legacy/README.md) as U+FFFD,
+// not trust (unused, or uncertain: see core/legacy/README.md) as U+FFFD,
 // counted; through the reader and the Unicode writer, and in one pass.
 TEST(Legacy, EveryByteAloneReadsAsItsTable) {
     // Bytes a source gives that the README calls uncertain or variant-only.
@@ -293,10 +293,10 @@ TEST(Legacy, WritingCountsWhatTheEncodingLacks) {
         Progress p = write_legacy(state, testing::bytes_of(c.in), out, true);
         std::size_t n = p.written + finish(state, MutableByteSpan(out).subspan(p.written));
         EXPECT_EQ(to_hex(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n))), c.out);
-        EXPECT_EQ(state.lost.count, c.count);
+        EXPECT_EQ(state.losses.lost.count, c.count);
         if (c.count != 0) {
-            EXPECT_EQ(state.lost.first, c.first);
-            EXPECT_EQ(state.lost.first_line, c.line);
+            EXPECT_EQ(state.losses.lost.first, c.first);
+            EXPECT_EQ(state.losses.lost.first_line, c.line);
         }
     }
 }

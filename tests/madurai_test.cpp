@@ -65,6 +65,9 @@ TEST(WriteMadurai, PulliSignsModesAndCommands) {
         {"grantham", "\xB8", "\\grantham "},
         {"command copied with its blank", "\\abc AnAn", "\\abc kaga"},
         {"0xB4 in roman mode is copied", "\xB4\xB4", "\\et \xB4"},
+        {"backslash in roman mode is text", "\xB4" "C:\\\xB3" "An", "\\et C:\\\\bt ka"},
+        {"0xB3 ends a command", "\\x\xB3" "An", "\\x\\bt ka"},
+        {"literal \\bt in roman mode", "\xB4" "a\\bt\\tamil", "\\et a?bt?tamil"},
         {"signs", "\xA9\xAA\xAF\xB2", "@9@piLLaiyaarsri@naa"},
         {"plain bytes", std::string_view("\0\x80\xFF", 3), std::string_view("\0\x80\xFF", 3)},
     };

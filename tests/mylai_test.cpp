@@ -42,8 +42,14 @@ TEST(ReencodeMylai, WorkedCases) {
         {"uu tail goes in front of the mark", "A1 C2 EA", "6B 67 59 3C"},
         {"puu", "E9", "70 3E"},
         {"old nnaa", "E6", "5D 61"},
-        {"old rraa", "E7", "24 61"},
-        {"old naa has no second byte", "E8", "5B"},
+        // Mylai has a ligature for the old alveolar naa, "$", and none for rraa.
+        {"old rraa is rra and the aa sign", "E7", "62 61"},
+        {"old naa is its ligature", "E8", "24"},
+        // The u syllables on the capitals of their consonants: N nu, W nyu.
+        {"nu", "C8", "4E"},
+        {"nyu", "C4", "57"},
+        {"nyuu", "C4 EF", "57 5C"},
+        {"pillaiyar suzhi as the vowel u", "FF", "75"},
         {"ASCII Y moves too", "4D 59", "59 4D"},
         {"lone ASCII Y", "59", "59"},
         {"two hooks trade places with each other", "59 59", "59 59"},
@@ -57,21 +63,23 @@ TEST(ReencodeMylai, WorkedCases) {
 }
 
 // Every byte alone against the plain description of the map: identity below
-// 0x80 but for sixteen punctuation bytes, the unused glyph places kept, all
-// pulli shapes one byte, both i-sign shapes one byte.
+// 0x80 but for the nineteen punctuation bytes that are Mylai glyphs, the
+// unused glyph places kept, all pulli shapes one byte, both i-sign shapes
+// one byte.
 TEST(ReencodeMylai, SingleBytesFollowTheDescriptionOfTheMap) {
     const testing::ByteRule rules[] = {
         {0x00, 0x7F, -1},
         {0x21, 0x21, 0x2E}, {0x23, 0x24, 0x2E}, {0x40, 0x40, 0x2E},
-        {0x27, 0x27, 0x20}, {0x60, 0x60, 0x20},
+        {0x22, 0x22, 0x20}, {0x27, 0x27, 0x20}, {0x60, 0x60, 0x20},
+        {0x5F, 0x5F, 0x2D}, {0x7E, 0x7E, 0x2D},
         {0x3A, 0x3A, 0x40}, {0x3B, 0x3B, 0x2C},
         {0x3C, 0x3C, 0x28}, {0x5B, 0x5B, 0x28}, {0x7B, 0x7B, 0x28},
         {0x3E, 0x3E, 0x29}, {0x5D, 0x5D, 0x29}, {0x7D, 0x7D, 0x29},
         {0x5C, 0x5C, 0x2F}, {0x5E, 0x5E, 0x2D},
-        {0x80, 0xA0, -1}, {0xB6, 0xB7, -1}, {0xC0, 0xC0, -1}, {0xFF, 0xFF, -1},
+        {0x80, 0xA0, -1}, {0xB6, 0xB7, -1}, {0xC0, 0xC0, -1}, {0xFF, 0xFF, 0x75},
         {0xD9, 0xDE, 0x66}, {0xD3, 0xD4, 0x69},
     };
-    EXPECT_EQ(testing::expect_single_bytes(mylai, rules), 16);
+    EXPECT_EQ(testing::expect_single_bytes(mylai, rules), 19);
 }
 
 TEST(ReencodeMylai, NoTextOfTwoBytesExceedsTheBound) {

@@ -119,9 +119,19 @@ TEST(WriteNelvi, ModesAndCommands) {
         {"commands", "\xB5\xB6\xB7\xB8", "\\rm \\old \\new \\grantham "},
         {"command ends at a control byte", "\\ab\nAn", "\\ab\nka"},
         {"command bytes are not translated", "\\An\xAA ", "\\An\xAA "},
-        {"0xB3 inside a command is copied", "\xB4" "\\x\xB3" "An An", "\\roman \\x\xB3" "An ka"},
         {"0xB3 in roman mode", "\xB4" "Cn\xB3" "Cn", "\\roman Cn\\tamil cha"},
-        {"a command in roman mode", "\xB4\\a\xB3 An", "\\roman \\a\xB3 ka"},
+        // A backslash in a roman passage is text, and a mode switch ends a
+        // command: 0xB3 and 0xB4 are always written as switches.
+        {"backslash in roman mode is text", "\xB4\\a\xB3 An", "\\roman \\a\\tamil  ka"},
+        {"0xB3 after a backslash in roman mode", "\xB4" "\\x\xB3" "An An", "\\roman \\x\\tamil ka ka"},
+        {"0xB3 ends a command", "\\x\xB3" "An", "\\x\\tamil ka"},
+        {"0xB4 ends a command", "\\x\xB4" "An", "\\x\\roman An"},
+        // The reader ends a roman passage at any spelling of the Tamil
+        // switch, so such text cannot stand in one: its backslash is "?".
+        {"literal \\tamil in roman mode", "\xB4" "a\\tamil x", "\\roman a?tamil x"},
+        {"literal \\bt and \\(TAMIL) in roman mode", "\xB4\\bt\\(TAMIL)", "\\roman ?bt?(TAMIL)"},
+        {"a switch's beginning is text", "\xB4\\Tami \\(TAMIL2\xB3" "An", "\\roman \\Tami \\(TAMIL2\\tamil ka"},
+        {"literal \\tamil in a command stays", "\\x\\tamil", "\\x\\tamil"},
         {"0xB5 to 0xB8 in roman mode", "\xB4\xB5\xB6\xB7\xB8", "\\roman \xB5\xB6\xB7\xB8"},
     };
     testing::expect_cases(nelvi, cases);

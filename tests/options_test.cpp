@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <set>
+
 #include "app/options.h"
 
 namespace kaviron {
@@ -60,6 +64,66 @@ TEST(ParseOptions, InformationalActionsNeedNoFormats) {
     EXPECT_EQ(parse_options({"--help"}, error)->action, Options::Action::Help);
     EXPECT_EQ(parse_options({"-V"}, error)->action, Options::Action::Version);
     EXPECT_EQ(parse_options({"--list-formats"}, error)->action, Options::Action::ListFormats);
+}
+
+// The names of one option_help() entry: "-f, --from" gives -f and --from.
+std::vector<std::string> help_names(const OptionHelp& o) {
+    std::string names = o.names;
+    for (char& c : names) {
+        if (c == ',') c = ' ';
+    }
+    return split(names);
+}
+
+// --help's option list is where the manual page learns the options, so an
+// option the usage lines show but the list leaves out goes undocumented.
+TEST(OptionHelp, ListsEveryOptionOfTheUsage) {
+    std::set<std::string> listed;
+    for (const OptionHelp& o : option_help()) {
+        for (const std::string& n : help_names(o)) listed.insert(n);
+    }
+    const std::string usage = usage_text();
+    const std::regex option(R"((?:^|[\s\[|])(--?[A-Za-z][-A-Za-z]*))");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it) {
+        ++seen;
+        EXPECT_TRUE(listed.contains((*it)[1])) << (*it)[1] << " is in the usage but not in the option list";
+    }
+    EXPECT_GE(seen, 10);
+}
+
+// Every name in the list is one the parser takes, with a value where the
+// list shows one: none of them may come back as an unknown option.
+TEST(OptionHelp, EveryListedNameIsAnOption) {
+    const std::map<std::string, std::string> sample_value = {
+        {"FORMAT", "unicode"}, {"STYLE", "old"}, {"OUT", "out.txt"}, {"DIR", "out"}, {"N", "2"}};
+    for (const OptionHelp& o : option_help()) {
+        ASSERT_FALSE(help_names(o).empty());
+        for (const std::string& name : help_names(o)) {
+            SCOPED_TRACE(name);
+            std::vector<std::string> args = {"-f", "unicode", "-t", "nelvi", name};
+            if (*o.argument != '\0') {
+                ASSERT_TRUE(sample_value.contains(o.argument)) << o.argument;
+                args.push_back(sample_value.at(o.argument));
+            }
+            args.push_back("in.txt");
+            std::string error;
+            if (!parse_options(args, error)) {
+                EXPECT_FALSE(error.starts_with("unknown option")) << error;
+            }
+        }
+    }
+}
+
+TEST(OptionHelp, EveryEntryIsOneLineOfAtMostEightyColumns) {
+    std::string text = option_list_text();
+    EXPECT_TRUE(text.starts_with("Options:\n"));
+    std::size_t lines = 0;
+    for (std::size_t pos = 0, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1) {
+        EXPECT_LE(end - pos, 80u) << text.substr(pos, end - pos);
+        ++lines;
+    }
+    EXPECT_EQ(lines, option_help().size() + 1);
 }
 
 }  // namespace

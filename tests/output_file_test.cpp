@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/output_file.h"
+#include "conversion/output_file.h"
 
 namespace kaviron {
 namespace {

@@ -7,10 +7,10 @@
 #include <random>
 
 #include "app/directory_clipboard.h"
+#include "conversion/format_table.h"
+#include "conversion/pipeline.h"
+#include "conversion/write_behind.h"
 #include "converter_testing.h"
-#include "core/format_table.h"
-#include "core/pipeline.h"
-#include "core/write_behind.h"
 #include "writers/cdac.h"
 
 namespace kaviron {

@@ -502,7 +502,8 @@ inline Progress read_with_tokens(RomanizedState& state, const TokenTable& table,
         if (!tamil || command) {
             o.put(byte);
             if (command && code < FIRST_CONSONANT) command = false;
-            if (code == BACKSLASH) command = true;
+            // In a roman passage a backslash is text: only a Tamil switch ends it.
+            if (code == BACKSLASH && tamil) command = true;
             if (code == ROMAN_ON) {
                 carry &= ~unsigned{PENDING};
                 tamil = false;

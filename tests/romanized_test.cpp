@@ -125,7 +125,10 @@ TEST(ReadRomanized, ModesAndCommands) {
         {"at token does not end a command", "\\foo@Om ka", "\\foo@Om An"},
         {"digit ends a command", "\\foo1ka", "\\foo1An"},
         {"unknown spelling", "\\TAMIL ka", "\\TAMIL An"},
-        {"switch inside a copied command", "\\roman a\\foo\\tamil ka", "\xB4 a\\foo\\tamil An"},
+        // A backslash in a roman passage is text: only a Tamil switch ends the passage.
+        {"backslash word in a roman passage", "\\roman a\\foo\\tamil ka", "\xB4 a\\foo\xB3 An"},
+        {"path in a roman passage", "\\roman C:\\x\\\\tamil ka", "\xB4 C:\\x\\\xB3 An"},
+        {"switch inside a copied command", "\\foo\\roman a\\tamil ka", "\\foo\\roman a\xB3 An"},
         {"byte B3", "\xB3ka", "\xB3" "An"},
         {"bytes B4 and B3", "ka\xB4ka\xB3ka", "An\xB4ka\xB3" "An"},
         {"old and new", "\\old \\new \\grantham", "\xB6 \xB7 \xB8"},

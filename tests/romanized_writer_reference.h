@@ -34,12 +34,18 @@ inline std::string reference_romanized(std::string_view in, bool nelvi) {
     bool tamil = true, command = false, hard = true, word_start = true;
     for (std::size_t i = 0; i < in.size(); ++i) {
         const int c = static_cast<std::uint8_t>(in[i]);
-        if (c == '\\') command = true;
+        // A mode switch ends a command; a backslash opens one in Tamil mode only.
+        if (c == 0xB3 || (c == 0xB4 && tamil)) command = false;
+        if (c == '\\' && tamil) command = true;
         if (c < 0x21) command = false;
         if (c == 0xB3) tamil = hard = true;
         const bool sign = c >= 0xA0 && c <= 0xB8;
         if (command || !tamil || (!letter(c) && !sign)) {
-            out += static_cast<char>(c);
+            // In a roman passage, text the reader would take for the Tamil switch.
+            bool tamil_switch = false;
+            for (std::string_view s : {"\\(TAMIL)", "\\(TAMIL20)", "\\Tamil", "\\tamil", "\\bt"})
+                tamil_switch = tamil_switch || (!tamil && !command && in.substr(i).starts_with(s));
+            out += tamil_switch ? '?' : static_cast<char>(c);
             hard = word_start = true;
             continue;
         }

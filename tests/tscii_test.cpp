@@ -108,10 +108,10 @@ TEST(WriteTscii, CountsWhatItCannotHold) {
         Progress p = write_tscii(state, testing::bytes_of(c.in), out, true);
         std::size_t n = p.written + finish(state, MutableByteSpan(out).subspan(p.written));
         EXPECT_EQ(to_hex(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n))), c.out);
-        EXPECT_EQ(state.lost.count, c.count);
+        EXPECT_EQ(state.losses.lost.count, c.count);
         if (c.count != 0) {
-            EXPECT_EQ(state.lost.first, c.first);
-            EXPECT_EQ(state.lost.first_line, c.line);
+            EXPECT_EQ(state.losses.lost.first, c.first);
+            EXPECT_EQ(state.losses.lost.first_line, c.line);
         }
     }
 }

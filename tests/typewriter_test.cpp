@@ -2,6 +2,8 @@
 
 #include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "converter_testing.h"
 #include "writers/typewriter.h"
@@ -37,7 +39,7 @@ TEST(ReencodeTypewriter, WorkedCases) {
         {"tti", "A5 D5", "62"},
         {"ttii", "A5 D8", "42"},
         {"lone tti sign", "D5", "62"},
-        {"tti sign replaces a u form", "A1 C2 D5", "66 62"},
+        {"tti sign replaces a u form", "A1 C1 D5", "66 62"},
         {"old nnaa", "E6", "7A 68"},
         {"old rraa", "E7", "77 68"},
         {"old naa", "E8", "64 68"},
@@ -45,7 +47,21 @@ TEST(ReencodeTypewriter, WorkedCases) {
         {"independent ai", "FB", "49"},
         {"independent o and oo", "FC FD", "78 58"},
         {"independent au", "FC B0", "78 73"},
-        {"comma and apostrophe", "2C 27", "3E 7E"},
+        {"comma and apostrophe", "2C 27", "3E 7C"},
+        {"semicolon as a comma, grave accent", "3B 60", "3E 7E"},
+        // The font has no ngu, nyu or ksha: the consonant and the u sign,
+        // nya and the uu sign, ka, pulli and ssa.
+        {"ngu", "C2", "71 7B"},
+        {"nyu", "C4", "51 7B"},
+        {"nyuu", "C4 EF", "51 5F"},
+        {"nguu keeps its tail", "A2 E2", "71 2B"},
+        {"ngu then a tail from the next syllable", "C2 A2 E2", "71 7B 71 2B"},
+        {"ksha", "BA", "66 3B 5C"},
+        {"ksha with the pulli", "BA DE", "66 3B 5C 3B"},
+        {"kshe: the sign before ssa", "BC BA", "66 3B 6E 5C"},
+        {"ksho", "BC BA DF", "66 3B 6E 5C 68"},
+        {"kshai", "BE BA", "66 3B 69 5C"},
+        {"pillaiyar suzhi as the vowel u", "FF", "63"},
         {"control bytes", "00 01", "00 01"},
         {"empty", "", ""},
     };
@@ -56,22 +72,21 @@ TEST(ReencodeTypewriter, WorkedCases) {
 }
 
 // Every byte alone against the plain description of the map: identity below
-// 0x80 but for twenty-one punctuation bytes, the unused glyph places kept,
-// the shared shapes of nga, nya and na with u, of the pulli and of the tails.
+// 0x80 but for twenty-two punctuation bytes, the unused glyph places kept,
+// the shared shapes of the pulli and of the tails.
 TEST(ReencodeTypewriter, SingleBytesFollowTheDescriptionOfTheMap) {
     const testing::ByteRule rules[] = {
         {0x00, 0x7F, -1},
         {0x23, 0x26, 0x2E}, {0x2A, 0x2B, 0x2E}, {0x2F, 0x2F, 0x2E}, {0x40, 0x40, 0x2E},
-        {0x27, 0x27, 0x7E}, {0x2C, 0x2C, 0x3E}, {0x3B, 0x3B, 0x2C},
+        {0x27, 0x27, 0x7C}, {0x2C, 0x2C, 0x3E}, {0x3B, 0x3B, 0x3E},
         {0x3C, 0x3C, 0x28}, {0x5B, 0x5B, 0x28}, {0x7B, 0x7B, 0x28},
         {0x3D, 0x3D, 0x2D}, {0x5E, 0x5E, 0x2D},
         {0x3E, 0x3E, 0x29}, {0x5D, 0x5D, 0x29}, {0x7D, 0x7D, 0x29},
-        {0x5C, 0x5C, 0x2F}, {0x60, 0x60, 0x20},
-        {0x80, 0xA0, -1}, {0xB6, 0xB7, -1}, {0xFF, 0xFF, -1},
-        {0xC2, 0xC2, 0x45}, {0xC4, 0xC4, 0x45}, {0xC8, 0xC8, 0x45},
+        {0x5C, 0x5C, 0x2E}, {0x5F, 0x5F, 0x2D}, {0x60, 0x60, 0x7E},
+        {0x80, 0xA0, -1}, {0xB6, 0xB7, -1}, {0xFF, 0xFF, 0x63}, {0xC8, 0xC8, 0x45},
         {0xD9, 0xDE, 0x3B}, {0xE2, 0xE2, 0x2B}, {0xEA, 0xEA, 0x7D}, {0xEF, 0xEF, 0x7D},
     };
-    EXPECT_EQ(testing::expect_single_bytes(typewriter, rules), 21);
+    EXPECT_EQ(testing::expect_single_bytes(typewriter, rules), 22);
 }
 
 TEST(ReencodeTypewriter, NoTextOfTwoBytesExceedsTheBound) {
@@ -81,8 +96,9 @@ TEST(ReencodeTypewriter, NoTextOfTwoBytesExceedsTheBound) {
 // Glyph text made mostly of bytes with a context rule, so the rules meet the
 // cuts; the tail 0xEA often right after a piece boundary and near the start.
 std::string random_glyphs(std::mt19937& rng, std::size_t size) {
-    const std::uint8_t alphabet[] = {0xD5, 0xD8, 0xEA, 0xEA, 0xEA, 0xE9, 0xE6, 0xE7, 0xE8, 0xCA, 0xCC,
-                                     0xCF, 0x4B, 0x4F, 0x55, 0xA1, 0xA5, 0xC2, 0x20, 0xD3, 0xDC};
+    const std::uint8_t alphabet[] = {0xD5, 0xD8, 0xEA, 0xEA, 0xEA, 0xE9, 0xE6, 0xE7, 0xE8, 0xCA, 0xCC, 0xCF,
+                                     0x4B, 0x4F, 0x55, 0xA1, 0xA5, 0xC2, 0xC4, 0xEF, 0xE2, 0xBA, 0xBA, 0xBC,
+                                     0xBE, 0x6E, 0x20, 0xD3, 0xDC};
     std::string text(size, '\0');
     for (char& c : text) c = static_cast<char>(alphabet[rng() % std::size(alphabet)]);
     return text;
@@ -101,22 +117,27 @@ TEST(ReencodeTypewriter, AnySplitGivesTheWholeOutput) {
 // they can be said: what the fast paths must agree with.  The map comes from
 // the glyphs alone.
 std::string typewriter_by_the_rules(std::string_view glyphs) {
-    std::string map(256, '\0');
-    for (int x = 0; x < 256; ++x) map[x] = typewriter(std::string(1, static_cast<char>(x)))[0];
+    std::vector<std::string> map(256);
+    for (int x = 0; x < 256; ++x) map[x] = typewriter(std::string(1, static_cast<char>(x)));
     std::string out;
     for (unsigned char x : glyphs) {
         if ((x == 0xD5 || x == 0xD8) && !out.empty()) out.pop_back();
-        out += map[x];
-        if (x == 0xEA && out.size() > 2) {
-            out.pop_back();
+        if (x == 0xEA && out.size() >= 2) {
             char& u = out.back();
-            u = u == '\x4B' ? '\x25' : u == '\x55' ? '\x26' : u == '\x4F' ? '\x2A' : u;
+            u = u == '\x4B' ? '\x25' : u == '\x55' ? '\x26' : u == '\x4F' ? '\x2A' : u == '{' ? '_' : u;
+            continue;
         }
-        if (x == 0xE9) {
-            out.back() = '\x67';
-            out += '\x2B';
+        if ((x == 0xE2 || x == 0xEF) && !out.empty() && out.back() == '{') {
+            out.back() = '_';
+            continue;
         }
-        if (x == 0xE6 || x == 0xE7 || x == 0xE8) out += '\x68';
+        if (x == 0xBA && !out.empty() && (out.back() == 'n' || out.back() == 'N' || out.back() == 'i')) {
+            const char sign = out.back();
+            out.pop_back();
+            out += std::string("f;") + sign + "\\";
+            continue;
+        }
+        out += map[x];  // with puu "g+", an old ligature and its aa sign, ngu and nyu with the u sign, ksha "f;\"
     }
     return out;
 }
@@ -127,7 +148,7 @@ TEST(ReencodeTypewriter, LongTextsFollowTheRulesGlyphByGlyph) {
 }
 
 TEST(ReencodeTypewriter, NeverWritesPastTheRoomAndCutsToAPrefix) {
-    std::string text = hex("CA EA A1 CA EA E9 A5 D5 20 E6 E7 E8 CC EA A1 EA D8 E9");
+    std::string text = hex("CA EA A1 CA EA E9 A5 D5 20 E6 E7 E8 CC EA A1 EA D8 E9 BC BA BA C4 EF C2 D5");
     std::string whole = typewriter(text);
     testing::expect_prefix_in_every_room(reencode_typewriter, text, whole);
 }

@@ -108,11 +108,12 @@ TEST(UnicodeThroughTargets, EightBitTargetsGetAQuestionMarkPerForeignCharacter) 
     std::string code = chain(text, {READ_UNICODE});
     std::vector<std::uint8_t> masked(code.size() + STEP_ROOM);
     Progress p = mask_foreign(mask, testing::bytes_of(code), masked, true);
-    EXPECT_EQ(mask.lost.count, 4u);
-    EXPECT_EQ(mask.lost.first, U'é');
-    EXPECT_EQ(mask.lost.first_line, 1u);
+    EXPECT_EQ(mask.losses.lost.count, 3u);
+    EXPECT_EQ(mask.losses.lost.first, U'é');
+    EXPECT_EQ(mask.losses.lost.first_line, 1u);
+    EXPECT_EQ(mask.losses.approximated.count, 1u);  // the dash, as "--"
     std::string glyphs = chain(std::string(masked.begin(), masked.begin() + static_cast<std::ptrdiff_t>(p.written)), {GLYPH});
-    EXPECT_EQ(to_hex(glyphs), to_hex(chain("தமிழ் caf? ? ?\n? கா", {READ_UNICODE, GLYPH})));
+    EXPECT_EQ(to_hex(glyphs), to_hex(chain("தமிழ் caf? -- ?\n? கா", {READ_UNICODE, GLYPH})));
     for (char ch : glyphs) EXPECT_NE(static_cast<std::uint8_t>(ch), 0xC3) << "a UTF-8 byte reached the glyph font";
 }
 
@@ -134,7 +135,7 @@ TEST(UnicodeThroughTargets, CorpusComesBackButForWhatTheTargetLacks) {
             Progress p = mask_foreign(mask, testing::bytes_of(code), masked, true);
             std::string expected = chain(std::string(masked.begin(), masked.begin() + static_cast<std::ptrdiff_t>(p.written)),
                                          {WRITE_UNICODE});
-            if (mask.lost.count != 0) ++lost_lines;
+            if (mask.losses.lost.count != 0) ++lost_lines;
             // TSCII keeps a lone vowel sign as its own byte.
             ASSERT_EQ(round_trip(line, t), name == "tscii" ? line : expected);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The pipeline's host inside the dialog: Qt's clipboard, and every message
 // of a conversion as a message box with the exclamation icon.
-#include "core/pipeline.h"
+#include "conversion/pipeline.h"
 #include "ui/qt_clipboard.h"
 
 namespace kaviron::ui {

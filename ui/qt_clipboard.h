@@ -3,7 +3,7 @@
 // text: CF_UNICODETEXT (UTF-8) goes there and comes back as it is, while the
 // bytes of 8-bit text (CF_TEXT) go there as their Windows-1252 characters
 // and come back the same way.
-#include "core/clipboard.h"
+#include "conversion/clipboard.h"
 
 namespace kaviron::ui {
 

@@ -1,19 +1,67 @@
-// Letter code to letter code: every foreign character becomes "?".
+// Letter code to letter code: every foreign character becomes "?", or
+// the ASCII look-alike of a typographic one ("..." for an ellipsis, '"' for
+// curly double quotes, "--" for an em dash).
 //
 // Foreign characters sit in roman passages (0xB4 .. 0xB3) as UTF-8, with
 // FOREIGN_B3 for the byte 0xB3 (core/letter_code.h).  In front of the
 // glyph-font writer, and so of the Mylai, typewriter and C-DAC targets, this
-// pass replaces each of them by "?" and counts them, with the character and
-// line of the first, so the program can warn once.  Every other byte, and
-// every byte in Tamil mode, passes unchanged: plain bytes 0x80 and above that
-// form no UTF-8 sequence are the source's own and stay as they are.  A
-// character cut by the end of a piece waits (up to three bytes) for the next.
+// pass replaces each of them and counts them, the look-alikes apart, with
+// the character and line of the first, so the program can warn once.  A
+// look-alike is never longer than the character's UTF-8 bytes.  Plain bytes
+// 0x80 and above that form no UTF-8 sequence are the source's own and stay
+// as they are.  A character cut by the end of a piece waits (up to three
+// bytes) for the next.
+//
+// In Tamil mode, outside backslash commands, the codes in `missing` become
+// "?" as well, counted as the character they stand for: the digits, signs
+// and glyph pieces that the Mylai, typewriter and C-DAC fonts do not draw,
+// and sha, which the typewriter and C-DAC lack; a syllable of sha is one
+// "?", so its vowel code goes with it (`drop_vowel`).  Every other byte
+// passes unchanged.
 #include "writers/foreign_mask.h"
+
+#include <initializer_list>
 
 #include "core/letter_code.h"
 #include "core/utf8.h"
 
 namespace kaviron {
+namespace {
+
+// The character a missing letter code stands for.
+constexpr char32_t character_of(LetterCode c) noexcept {
+    if (c >= FIRST_DIGIT && c < FIRST_DIGIT + 10) return 0x0BE6 + (c - FIRST_DIGIT);
+    switch (c) {
+        case MONTH_SIGN: return 0x0BF4;
+        case YEAR_SIGN: return 0x0BF5;
+        case AS_ABOVE_SIGN: return 0x0BF8;
+        case OM_SIGN: return 0x0BD0;
+        case 'S': return 0x0BB6;
+        default: return utf8::REPLACEMENT;  // a glyph piece
+    }
+}
+
+bool is_missing(const ForeignMaskState& s, std::uint8_t c) noexcept { return (s.missing[c >> 6] >> (c & 63)) & 1; }
+
+void add_missing(ForeignMaskState& s, std::initializer_list<LetterCode> codes) noexcept {
+    for (LetterCode c : codes) s.missing[c >> 6] |= std::uint64_t{1} << (c & 63);
+}
+
+}  // namespace
+
+ForeignMaskState foreign_mask_for(FormatCode target) noexcept {
+    ForeignMaskState s;
+    if (target != FMT_MYLAI && target != FMT_TYPEWRITER && target != FMT_CDAC) return s;
+    // The Tamil digits three, four, six and nine have glyphs of their own in
+    // the glyph font but not in these fonts; nor have the month, year and
+    // as-above signs, Om and the glyph pieces.  (One, two, five, seven and
+    // eight are drawn with the glyphs of letters, zero with the ASCII digit.)
+    add_missing(s, {FIRST_DIGIT + 3, FIRST_DIGIT + 4, FIRST_DIGIT + 6, FIRST_DIGIT + 9, MONTH_SIGN, YEAR_SIGN,
+                    AS_ABOVE_SIGN, OM_SIGN});
+    add_missing(s, {'Y', 'Z', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm'});
+    if (target != FMT_MYLAI) add_missing(s, {'S'});
+    return s;
+}
 
 Progress mask_foreign(ForeignMaskState& s, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     const std::uint8_t* p = in.data();
@@ -22,16 +70,43 @@ Progress mask_foreign(ForeignMaskState& s, ByteSpan in, MutableByteSpan out, boo
     std::size_t w = 0;
     while (i < n && w < out.size()) {
         std::uint8_t c = p[i];
-        if (c == '\n') ++s.lost.line;
+        if (s.drop_vowel) {
+            s.drop_vowel = false;
+            if (is_vowel(c) || c == PULLI) {
+                ++i;
+                continue;
+            }
+        }
+        if (c == '\n') ++s.losses.line;
+        if (c == TAMIL_ON || c == ROMAN_ON) s.in_command = false;
         if (c == TAMIL_ON) s.roman = false;
         else if (c == ROMAN_ON) s.roman = true;
         else if (s.roman && c >= 0xC2) {
             int len = utf8::well_formed_length(p + i, n - i, true);
             if (len < 0 && !last) break;
             if (len > 0) {
-                s.lost.lose(utf8::decode(p + i, len));
-                out[w++] = '?';
+                const char32_t ch = utf8::decode(p + i, len);
+                const std::string_view like = ascii_look_alike(ch);
+                if (like.empty()) {
+                    s.losses.lose(ch);
+                    out[w++] = '?';
+                } else if (out.size() - w < like.size()) {
+                    break;  // the look-alike goes whole into the next room
+                } else {
+                    s.losses.approximate(ch);
+                    for (char b : like) out[w++] = static_cast<std::uint8_t>(b);
+                }
                 i += static_cast<std::size_t>(len);
+                continue;
+            }
+        } else if (!s.roman) {
+            if (c == BACKSLASH) s.in_command = true;
+            if (c <= 0x20) s.in_command = false;
+            if (!s.in_command && is_missing(s, c)) {
+                s.drop_vowel = is_consonant(c);
+                s.losses.lose(character_of(c));
+                out[w++] = '?';
+                ++i;
                 continue;
             }
         }
@@ -41,12 +116,17 @@ Progress mask_foreign(ForeignMaskState& s, ByteSpan in, MutableByteSpan out, boo
     return {i, w};
 }
 
-std::size_t finish(ForeignMaskState&, MutableByteSpan) noexcept { return 0; }
+std::size_t finish(ForeignMaskState& s, MutableByteSpan) noexcept {
+    s.drop_vowel = false;
+    return 0;
+}
 
-std::size_t mask_foreign(ByteSpan in, MutableByteSpan out) noexcept {
-    return convert_whole(ForeignMaskState{}, in, out,
+std::size_t mask_foreign(ByteSpan in, MutableByteSpan out, FormatCode target) noexcept {
+    return convert_whole(foreign_mask_for(target), in, out,
                          [](ForeignMaskState& s, ByteSpan i, MutableByteSpan o, bool l) { return mask_foreign(s, i, o, l); },
                          [](ForeignMaskState& s, MutableByteSpan o) { return finish(s, o); });
 }
+
+std::size_t mask_foreign(ByteSpan in, MutableByteSpan out) noexcept { return mask_foreign(in, out, FMT_GLYPH); }
 
 }  // namespace kaviron

@@ -1,46 +1,36 @@
 #pragma once
 // Letter code to letter code for targets that cannot hold foreign
-// characters: each one becomes "?", counted.
+// characters: each one becomes an ASCII look-alike or "?", counted; and for
+// the targets re-encoded from glyph-font text, so do the letters and signs
+// that their fonts have no glyph for.
+#include <array>
 #include <cstdint>
 
 #include "core/converter.h"
+#include "core/formats.h"
+#include "writers/character_losses.h"
 
 namespace kaviron {
 
-// Characters a writer could not put into its target, for one warning (or,
-// when strict, an error) after the run.
-struct LostCharacters {
-    std::uint64_t count = 0;
-    char32_t first = 0;              // the first of them
-    std::uint64_t first_line = 0;    // its line, counted from 1
-    std::uint64_t line = 1;          // the line being written
-
-    void lose(char32_t c) noexcept {
-        if (count++ == 0) {
-            first = c;
-            first_line = line;
-        }
-    }
-};
-
-inline void collect_lost(const LostCharacters& lost, Diagnostics& d) noexcept {
-    if (lost.count != 0 && d.lost == 0) {
-        d.first_lost = lost.first;
-        d.first_lost_line = lost.first_line;
-    }
-    d.lost += lost.count;
-}
-
 struct ForeignMaskState {
     bool roman = false;
-    LostCharacters lost;
+    bool in_command = false;  // a backslash command in Tamil mode: its letters are no letter codes
+    bool drop_vowel = false;  // the vowel code of a syllable already written as "?"
+    // Letter codes the target has no glyph for, one bit each.
+    std::array<std::uint64_t, 4> missing{};
+    CharacterLosses losses;
 };
 
-inline void collect_diagnostics(const ForeignMaskState& s, Diagnostics& d) noexcept { collect_lost(s.lost, d); }
+inline void collect_diagnostics(const ForeignMaskState& s, Diagnostics& d) noexcept { collect_losses(s.losses, d); }
+
+// The mask in front of the glyph-font writer for `target` (FMT_GLYPH,
+// FMT_MYLAI, FMT_TYPEWRITER or FMT_CDAC).
+ForeignMaskState foreign_mask_for(FormatCode target) noexcept;
 
 Progress mask_foreign(ForeignMaskState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
 std::size_t finish(ForeignMaskState& state, MutableByteSpan out) noexcept;
 std::size_t mask_foreign(ByteSpan in, MutableByteSpan out) noexcept;
+std::size_t mask_foreign(ByteSpan in, MutableByteSpan out, FormatCode target) noexcept;
 
 // Never longer than its input.
 constexpr std::size_t mask_foreign_max_output(std::size_t n) noexcept { return n; }

@@ -10,9 +10,10 @@
 //
 // Carried from one piece of text to the next: the style (0xB6 switches to
 // old, 0xB7 to modern), Tamil mode (0xB3 on, 0xB4 off; in roman mode every
-// byte is copied) and the command flag (a backslash starts a command that is
-// copied up to and including the next blank or control byte).  A consonant
-// at the end of a piece waits there for the code that follows it.
+// byte is copied, a backslash too) and the command flag (a backslash in
+// Tamil mode starts a command that is copied up to and including the next
+// blank or control byte, or up to a mode switch).  A consonant at the end
+// of a piece waits there for the code that follows it.
 #include "writers/glyph_font.h"
 
 #include <algorithm>
@@ -407,16 +408,20 @@ Progress write_glyph_font(GlyphFontState& state, ByteSpan in, MutableByteSpan ou
             if (i == in.size() || w.room() < MAX_STEP) break;
         }
         const std::uint8_t x = in[i];
-        // Switches act in every state, roman mode and commands included.
+        // Switches act in every state, roman mode and commands included; a
+        // mode switch also ends a command, so the text after it is never
+        // copied as the command's.
         if (x == TAMIL_ON || x == ROMAN_ON || x == CMD_OLD || x == CMD_NEW) {
             if (x == TAMIL_ON) state.tamil_mode = true;
             if (x == ROMAN_ON) state.tamil_mode = false;
+            if (x == TAMIL_ON || x == ROMAN_ON) state.in_command = false;
             if (x == CMD_OLD) state.style = STYLE_OLD;
             if (x == CMD_NEW) state.style = STYLE_MODERN;
             ++i;
             continue;
         }
-        if (x == BACKSLASH) state.in_command = true;
+        // In a roman passage a backslash is text like any other byte.
+        if (x == BACKSLASH && state.tamil_mode) state.in_command = true;
         if (x <= 0x20) state.in_command = false;
         // The underscore only keeps letters apart; it has no glyph.
         if (x == UNDERSCORE && state.tamil_mode) {

@@ -18,10 +18,12 @@
 // au is o and the lla glyph.  The pillaiyar suzhi is written as the vowel
 // u, the letter it is drawn as; the old ligatures as the consonant with aa.
 // Whatever an encoding lacks, sha, Tamil digits, Om, glyph codes, Latin
-// letters in TAM and Bamini, becomes "?" and is counted in `lost`; so do
+// letters in TAM and Bamini, becomes "?" and is counted in `losses`; so do
 // characters of roman passages and plain bytes 0x80 and above (read as
-// Windows-1252) that the chart has no byte for.  Bytes that the reader does
-// not trust are never written.
+// Windows-1252) that the chart has no byte for, but that a foreign dash,
+// ellipsis, quote or no-break space becomes its ASCII look-alike where the
+// encoding holds that ASCII, counted apart.  Bytes that the reader does not
+// trust are never written.
 //
 // Mode codes, commands and the underscore behave as for TSCII: 0xB3 and
 // 0xB4 switch (with command_blanks, dropping the blank after them),
@@ -33,9 +35,11 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "core/utf8.h"
-#include "readers/legacy/codes.h"
+#include "core/legacy/charts.h"
+#include "core/legacy/letters.h"
 
 namespace kaviron {
 namespace {
@@ -370,7 +374,7 @@ std::size_t run_fast(LegacyWriterState& s, const std::uint8_t* p, std::size_t i,
         lines += c.line_end;
         after_consonant = c.is_consonant;
     }
-    s.lost.line += lines;
+    s.losses.line += lines;
     w = o;
     // A vowel code that the consonant before it wrote with it is read.
     if (i > start && fast.code[p[i - 1]].is_consonant && fast.code[p[i]].next_vowel < VOWELS) ++i;
@@ -378,7 +382,7 @@ std::size_t run_fast(LegacyWriterState& s, const std::uint8_t* p, std::size_t i,
 }
 
 void put_lost(std::uint8_t*& w, LegacyWriterState& s, char32_t ch) noexcept {
-    s.lost.lose(ch);
+    s.losses.lose(ch);
     *w++ = '?';
 }
 
@@ -405,6 +409,25 @@ void put_char(std::uint8_t*& w, LegacyWriterState& s, const Tables& t, char32_t 
         }
     }
     put_lost(w, s, ch);
+}
+
+// A foreign character of a roman passage: its byte, else its ASCII
+// look-alike where the encoding holds that ASCII (never longer than the
+// character's UTF-8 bytes), else "?".
+void put_foreign(std::uint8_t*& w, LegacyWriterState& s, const Tables& t, char32_t ch) noexcept {
+    const std::string_view like = ascii_look_alike(ch);
+    bool held = !like.empty();
+    for (const CharByte& x : t.chars) {
+        if (x.ch == 0) break;
+        if (x.ch == ch) held = false;
+    }
+    for (char c : like) held = held && t.ascii[static_cast<std::uint8_t>(c)].kind == BYTES;
+    if (!held) {
+        put_char(w, s, t, ch);
+        return;
+    }
+    s.losses.approximate(ch);
+    for (char c : like) put_bytes(w, t.ascii[static_cast<std::uint8_t>(c)].bytes);
 }
 
 // The consonant c with the vowel code v after it; returns whether v was used.
@@ -444,7 +467,7 @@ Progress write(LegacyWriterState& s, ByteSpan in, MutableByteSpan out, bool last
                 continue;
             }
         }
-        if (c == '\n') ++s.lost.line;
+        if (c == '\n') ++s.losses.line;
         if (s.roman) {
             if (c < 0x80) {
                 put_code(w, s, t.ascii[c]);
@@ -459,7 +482,7 @@ Progress write(LegacyWriterState& s, ByteSpan in, MutableByteSpan out, bool last
                 const int len = utf8::well_formed_length(p + i, n - i, true);
                 if (len < 0 && !last) break;  // the next piece may finish the character
                 if (len > 0) {
-                    put_char(w, s, t, utf8::decode(p + i, len));
+                    put_foreign(w, s, t, utf8::decode(p + i, len));
                     i += static_cast<std::size_t>(len);
                 } else {
                     put_char(w, s, t, utf8::windows_1252(c));

@@ -5,7 +5,7 @@
 #include "core/converter.h"
 #include "core/formats.h"
 #include "core/letter_code.h"
-#include "writers/foreign_mask.h"
+#include "writers/character_losses.h"
 
 namespace kaviron {
 
@@ -19,10 +19,10 @@ struct LegacyWriterState {
     bool command_blanks = false;
     bool after_switch = false;    // a switch code was the last code, with command_blanks
     LetterCode consonant = 0;     // a consonant at the end of a piece, waiting for its vowel
-    LostCharacters lost;          // characters the encoding cannot hold, written as "?"
+    CharacterLosses losses;       // characters the encoding cannot hold, written as "?" or an ASCII look-alike
 };
 
-inline void collect_diagnostics(const LegacyWriterState& s, Diagnostics& d) noexcept { collect_lost(s.lost, d); }
+inline void collect_diagnostics(const LegacyWriterState& s, Diagnostics& d) noexcept { collect_losses(s.losses, d); }
 
 Progress write_legacy(LegacyWriterState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept;
 std::size_t finish(LegacyWriterState& state, MutableByteSpan out) noexcept;

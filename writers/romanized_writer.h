@@ -6,8 +6,12 @@
 // Bytes handled: letter codes 'A'..'Z' and 'a'..'z' become tokens; digit,
 // sign and command codes 0xA0..0xB8 become "@" names and backslash commands;
 // every other byte is copied unchanged.  0xB4 turns roman mode on (bytes
-// copied unchanged until 0xB3), and a backslash opens a command that is
-// copied up to and including the next byte below 0x21.
+// copied unchanged until 0xB3, which is written as the Tamil switch), and a
+// backslash in Tamil mode opens a command that is copied up to and
+// including the next byte below 0x21, or up to a mode switch.  In a roman
+// passage a backslash is text, and the reader reads it back as text, except
+// where it begins a spelling of the Tamil switch ("\tamil"): that backslash
+// is written "?" and counted as lost.
 //
 // Flags carried from one piece of text to the next (RomanizedWriterState):
 // Tamil mode, inside a command, the hard flag (the next stop is written
@@ -16,7 +20,8 @@
 // and so may take back an "e" or an "o" already written.
 //
 // A code's token depends on up to two codes after it (the pulli, a nasal's
-// stop), so a piece that is not the last leaves its final two codes unread.
+// stop), so a piece that is not the last leaves its final two codes unread,
+// and a backslash in a roman passage the nine after it.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -26,6 +31,7 @@
 
 #include "core/converter.h"
 #include "core/letter_code.h"
+#include "writers/character_losses.h"
 
 namespace kaviron {
 
@@ -39,7 +45,12 @@ struct RomanizedWriterState {
     bool in_command = false;
     bool hard_next = true;
     bool word_start = true;
+    // A roman passage's text that the reader would take for the Tamil
+    // switch: its backslash is written "?".  Lines are counted up to the first.
+    CharacterLosses losses;
 };
+
+inline void collect_diagnostics(const RomanizedWriterState& s, Diagnostics& d) noexcept { collect_losses(s.losses, d); }
 
 // The longest token ("@piLLaiyaar"); no code writes more.
 inline constexpr std::size_t ROMANIZED_MAX_TOKEN = 11;
@@ -103,6 +114,38 @@ inline constexpr OneToken SIGN_TOKENS[] = {
     {0xB0, "@Naa"},        {0xB1, "@Raa"},      {0xB2, "@naa"},
     {0xB5, "\\rm "},       {0xB6, "\\old "},    {0xB7, "\\new "},   {0xB8, "\\grantham "},
 };
+
+// What the romanized reader takes for the Tamil switch wherever it stands,
+// in a roman passage too, so no passage can hold these as text.  Each
+// begins with a backslash and holds no other.
+inline constexpr std::string_view TAMIL_SWITCH_SPELLINGS[] = {"\\(TAMIL)", "\\(TAMIL20)", "\\Tamil", "\\tamil", "\\bt"};
+inline constexpr std::size_t LONGEST_TAMIL_SWITCH = 10;
+
+enum class Match { NO, YES, UNDECIDED };
+
+// Whether the text at q (`left` bytes of it in hand) begins with a Tamil
+// switch; UNDECIDED when only more text can tell.
+constexpr Match tamil_switch_at(const std::uint8_t* q, std::size_t left, bool last) noexcept {
+    bool undecided = false;
+    for (std::string_view spelling : TAMIL_SWITCH_SPELLINGS) {
+        std::size_t k = 0;
+        while (k < spelling.size() && k < left && q[k] == static_cast<std::uint8_t>(spelling[k])) ++k;
+        if (k == spelling.size()) return Match::YES;
+        if (k == left && !last) undecided = true;
+    }
+    return undecided ? Match::UNDECIDED : Match::NO;
+}
+
+consteval bool tamil_switches_are_well_formed() {
+    for (std::string_view spelling : TAMIL_SWITCH_SPELLINGS) {
+        if (spelling.size() > LONGEST_TAMIL_SWITCH || spelling.size() < 2 || spelling[0] != '\\' ||
+            spelling.substr(1).find('\\') != std::string_view::npos) {
+            return false;
+        }
+    }
+    return LONGEST_TAMIL_SWITCH <= MAX_LOOKAHEAD;
+}
+static_assert(tamil_switches_are_well_formed());
 
 // A backslash, a word of letters, exactly one blank.
 constexpr bool is_command_token(std::string_view t) {
@@ -340,11 +383,26 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
     std::uint8_t* base = nullptr;  // the cursor's position when `w` took over from it
     std::uint8_t* w = nullptr;
 
-    // Roman mode or a command: copies c and returns true, or returns false
-    // when c ends the copying and is to be handled as in Tamil mode.
-    auto copied = [&](std::uint8_t c) __attribute__((always_inline)) {
-        if (c == BACKSLASH) {
+    // Roman mode or a command: copies p[at] and returns COPIED, or returns
+    // TO_TAMIL when p[at] ends the copying and is to be handled as in Tamil
+    // mode, or WAIT when a backslash of a roman passage needs more text to
+    // tell whether the reader would take it for the Tamil switch.  A mode
+    // switch ends a command; a backslash opens one only in Tamil mode.
+    enum Copied { TO_TAMIL, COPIED, WAIT };
+    auto copied = [&](std::size_t at) __attribute__((always_inline)) {
+        std::uint8_t c = p[at];
+        if (c == TAMIL_ON || (c == ROMAN_ON && tamil)) {
+            command = false;
+        } else if (c == BACKSLASH && tamil) {
             command = true;
+        } else if (c == BACKSLASH && !command) [[unlikely]] {
+            const Match m = tamil_switch_at(p + at, n - at, last);
+            if (m == Match::UNDECIDED) return WAIT;
+            if (m == Match::YES) {
+                s.losses.line += static_cast<std::uint64_t>(std::count(p, p + at, '\n'));
+                s.losses.lose(BACKSLASH);
+                c = '?';
+            }
         } else if (c < 0x21) {
             command = false;
         }
@@ -353,10 +411,10 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
             flags |= HARD_BIT;
         }
         copying = command || !tamil;
-        if (!copying) return false;
+        if (!copying) return TO_TAMIL;
         *w++ = c;
         flags = kept_flags(WORD_RULES);
-        return true;
+        return COPIED;
     };
 
     // One code in Tamil mode, q[1] and q[2] the two codes after it; returns
@@ -395,16 +453,24 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
     // not the last keeps the rest for the next.
     const std::size_t full = n > 2 ? n - 2 : 0;
     std::size_t i = 0;
-    while (i < full && o.room() >= PADDED_STEP) {
+    bool waiting = false;  // a backslash of a roman passage waits for the next piece
+    while (i < full && o.room() >= PADDED_STEP && !waiting) {
         // Steps that fit in the room left, each writing at most one token.
         const std::size_t stop = std::min(full, i + (o.room() - PADDED_STEP) / ROMANIZED_MAX_TOKEN + 1);
         base = w = o.write_area();
         while (i < stop) {
-            if (copying && copied(p[i])) [[unlikely]] {
-                ++i;
-            } else {
-                i += step(p + i);
+            if (copying) [[unlikely]] {
+                const Copied c = copied(i);
+                if (c == COPIED) {
+                    ++i;
+                    continue;
+                }
+                if (c == WAIT) {
+                    waiting = true;
+                    break;
+                }
             }
+            i += step(p + i);
         }
         o.advance(static_cast<std::size_t>(w - base));
     }
@@ -413,13 +479,14 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
     while (last && i >= full && i < n && o.room() >= PADDED_STEP) {
         const std::uint8_t q[3] = {p[i], i + 1 < n ? p[i + 1] : std::uint8_t{0}, std::uint8_t{0}};
         base = w = o.write_area();
-        if (copying && copied(q[0])) {
+        if (copying && copied(i) == COPIED) {
             ++i;
         } else {
             i += step(q);
         }
         o.advance(static_cast<std::size_t>(w - base));
     }
+    if (s.losses.lost.count == 0) s.losses.line += static_cast<std::uint64_t>(std::count(p, p + i, '\n'));
     s.hard_next = (flags & HARD_BIT) != 0;
     s.word_start = (flags & WORD_START_BIT) != 0;
     s.tamil_mode = tamil;

@@ -15,7 +15,8 @@
 // it is drawn as.  Foreign characters in roman passages, and plain bytes 0x80
 // and above (read as Windows-1252), keep their TSCII byte where TSCII has one
 // (quotes, copyright sign, the numbers ten to thousand, lone vowel signs);
-// the others become "?".  Every "?" is counted in `lost`.
+// foreign dashes and the ellipsis become their ASCII look-alikes, the others
+// "?".  Every "?" and look-alike is counted in `losses`.
 //
 // Mode codes, commands and the underscore behave as for Unicode text: 0xB3
 // and 0xB4 switch (with command_blanks, dropping the blank after them),
@@ -251,7 +252,7 @@ std::size_t run_fast(TsciiWriterState& s, const std::uint8_t* p, std::size_t i, 
         lines += c.line_end;
         after_consonant = c.is_consonant;
     }
-    s.lost.line += lines;
+    s.losses.line += lines;
     w = o;
     // A vowel code that the consonant before it wrote with it is read.
     if (i > start && FAST.code[p[i - 1]].is_consonant && FAST.code[p[i]].next_vowel < VOWELS) ++i;
@@ -263,7 +264,7 @@ bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) no
     bool vowel = v >= FIRST_VOWEL && v <= PULLI;
     Bytes b = syllable_bytes(c, vowel ? static_cast<LetterCode>(v) : PULLI);
     if (b.size == 0) {
-        s.lost.lose(0x0BB6);
+        s.losses.lose(0x0BB6);
         *w++ = '?';
         return vowel;
     }
@@ -275,10 +276,22 @@ bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) no
 void put_char(std::uint8_t*& w, TsciiWriterState& s, char32_t ch) noexcept {
     std::uint8_t b = tscii_of(ch);
     if (b == 0) {
-        s.lost.lose(ch);
+        s.losses.lose(ch);
         b = '?';
     }
     *w++ = b;
+}
+
+// A foreign character of a roman passage: its TSCII byte, else its ASCII
+// look-alike, which is never longer than its UTF-8 bytes, else "?".
+void put_foreign(std::uint8_t*& w, TsciiWriterState& s, char32_t ch) noexcept {
+    const std::string_view like = ascii_look_alike(ch);
+    if (tscii_of(ch) != 0 || like.empty()) {
+        put_char(w, s, ch);
+        return;
+    }
+    s.losses.approximate(ch);
+    for (char b : like) *w++ = static_cast<std::uint8_t>(b);
 }
 
 }  // namespace
@@ -308,7 +321,7 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
                 continue;
             }
         }
-        if (c == '\n') ++s.lost.line;
+        if (c == '\n') ++s.losses.line;
         if (s.roman) {
             if (c < 0x80) {
                 *w++ = c;
@@ -323,7 +336,7 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
                 int len = utf8::well_formed_length(p + i, n - i, true);
                 if (len < 0 && !last) break;  // the next piece may finish the character
                 if (len > 0) {
-                    put_char(w, s, utf8::decode(p + i, len));
+                    put_foreign(w, s, utf8::decode(p + i, len));
                     i += static_cast<std::size_t>(len);
                 } else {
                     put_char(w, s, utf8::windows_1252(c));
@@ -359,7 +372,7 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
                     i += put_syllable(w, s, c, i + 1 < n ? p[i + 1] : -1) ? 2 : 1;
                 }
                 break;
-            case LOST: s.lost.lose(code.lost); *w++ = '?'; ++i; break;
+            case LOST: s.losses.lose(code.lost); *w++ = '?'; ++i; break;
             case COMMAND: s.in_command = true; *w++ = c; ++i; break;
             case SEPARATOR: ++i; break;
             case TO_TAMIL: s.after_switch = s.command_blanks; ++i; break;

@@ -14,7 +14,9 @@ Progress reencode_typewriter(TypewriterState& state, ByteSpan in, MutableByteSpa
 std::size_t finish(TypewriterState& state, MutableByteSpan out) noexcept;
 std::size_t reencode_typewriter(ByteSpan in, MutableByteSpan out) noexcept;
 
-// Two bytes out per byte in at most: puu and the old ligatures take a second byte.
-constexpr std::size_t reencode_typewriter_max_output(std::size_t n) noexcept { return 2 * n; }
+// Three bytes out per byte in at most: puu, ngu, nyu and the old ligatures
+// take two, ksha three (ka, pulli, ssa; with a sign before it the sign is
+// taken back and written again between them).
+constexpr std::size_t reencode_typewriter_max_output(std::size_t n) noexcept { return 3 * n; }
 
 }  // namespace kaviron

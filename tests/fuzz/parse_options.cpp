@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "core/format_table.h"
+#include "conversion/format_table.h"
 #include "fuzz_checks.h"
 
 namespace {

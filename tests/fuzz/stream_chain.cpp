@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/format_table.h"
-#include "core/pipeline.h"
+#include "conversion/format_table.h"
+#include "conversion/pipeline.h"
 #include "core/stream.h"
 #include "fuzz_checks.h"
 
@@ -32,8 +32,9 @@ struct Run {
 bool same(const Diagnostics& a, const Diagnostics& b) {
     return a.invalid_input == b.invalid_input && a.first_invalid_offset == b.first_invalid_offset && a.lost == b.lost &&
            a.first_lost == b.first_lost && a.first_lost_line == b.first_lost_line &&
-           a.untrusted_input == b.untrusted_input && a.first_untrusted_offset == b.first_untrusted_offset &&
-           a.first_untrusted_byte == b.first_untrusted_byte;
+           a.approximated == b.approximated && a.first_approximated == b.first_approximated &&
+           a.first_approximated_line == b.first_approximated_line && a.untrusted_input == b.untrusted_input &&
+           a.first_untrusted_offset == b.first_untrusted_offset && a.first_untrusted_byte == b.first_untrusted_byte;
 }
 
 Run run_chain(Stages stages, ByteSpan text, std::size_t buffer, fuzzing::Choices* pieces) {
@@ -138,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             violated(TARGET, "invalid input on the clipboard was not refused with one message", input);
         }
     } else {
-        std::size_t warnings = (expected.noticed.lost != 0 ? 1 : 0) + (expected.noticed.untrusted_input != 0 ? 1 : 0);
+        std::size_t warnings = (expected.noticed.lost != 0 || expected.noticed.approximated != 0 ? 1 : 0) +
+                               (expected.noticed.untrusted_input != 0 ? 1 : 0);
         if (ok != 1 || host.said.size() != warnings || host.board.text != expected.out ||
             host.board.format != clipboard_format_of(target)) {
             violated(TARGET, "the clipboard path gives other text than the chain", input);

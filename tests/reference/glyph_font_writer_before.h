@@ -1,7 +1,8 @@
 #pragma once
 // The glyph-font writer as it was before its fast loop was rewritten, kept
 // whole so that the differential test can hold the new writer to every byte
-// of the old one.
+// of the old one.  Its command rules follow the writer's since: a mode
+// switch ends a command, and a backslash in a roman passage is text.
 #include "writers/glyph_font.h"
 
 #include <array>
@@ -298,16 +299,19 @@ inline Progress write_glyph_font_before(GlyphFontState& state, ByteSpan in, Muta
             if (i == in.size() || w.room() < MAX_STEP) break;
         }
         const std::uint8_t x = in[i];
-        // Switches act in every state, roman mode and commands included.
+        // Switches act in every state, roman mode and commands included; a
+        // mode switch ends a command.
         if (x == TAMIL_ON || x == ROMAN_ON || x == CMD_OLD || x == CMD_NEW) {
             if (x == TAMIL_ON) state.tamil_mode = true;
             if (x == ROMAN_ON) state.tamil_mode = false;
+            if (x == TAMIL_ON || x == ROMAN_ON) state.in_command = false;
             if (x == CMD_OLD) state.style = STYLE_OLD;
             if (x == CMD_NEW) state.style = STYLE_MODERN;
             ++i;
             continue;
         }
-        if (x == BACKSLASH) state.in_command = true;
+        // In a roman passage a backslash is text.
+        if (x == BACKSLASH && state.tamil_mode) state.in_command = true;
         if (x <= 0x20) state.in_command = false;
         // The underscore only keeps letters apart; it has no glyph.
         if (x == UNDERSCORE && state.tamil_mode) {

@@ -1,7 +1,8 @@
 #pragma once
 // The TSCII writer as it was before its fast loop was rewritten, kept whole
 // so that the differential test can hold the new writer to every byte of
-// the old one.
+// the old one.  It writes the ASCII look-alikes of foreign characters, as
+// the writer does since.
 #include "writers/tscii.h"
 
 #include <algorithm>
@@ -184,7 +185,7 @@ bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) no
     bool vowel = v >= FIRST_VOWEL && v <= PULLI;
     Bytes b = syllable_bytes(c, vowel ? static_cast<LetterCode>(v) : PULLI);
     if (b.size == 0) {
-        s.lost.lose(0x0BB6);
+        s.losses.lose(0x0BB6);
         *w++ = '?';
         return vowel;
     }
@@ -196,10 +197,21 @@ bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) no
 void put_char(std::uint8_t*& w, TsciiWriterState& s, char32_t ch) noexcept {
     std::uint8_t b = tscii_of(ch);
     if (b == 0) {
-        s.lost.lose(ch);
+        s.losses.lose(ch);
         b = '?';
     }
     *w++ = b;
+}
+
+// Foreign characters with an ASCII look-alike, as the writer writes them since.
+void put_foreign(std::uint8_t*& w, TsciiWriterState& s, char32_t ch) noexcept {
+    const std::string_view like = ascii_look_alike(ch);
+    if (tscii_of(ch) != 0 || like.empty()) {
+        put_char(w, s, ch);
+        return;
+    }
+    s.losses.approximate(ch);
+    for (char b : like) *w++ = static_cast<std::uint8_t>(b);
 }
 
 }  // namespace
@@ -236,7 +248,7 @@ inline Progress write_tscii_before(TsciiWriterState& s, ByteSpan in, MutableByte
                 std::memcpy(w, b, sizeof(Bytes));
                 w += b->size;
             }
-            s.lost.line += lines;
+            s.losses.line += lines;
             if (i == n || static_cast<std::size_t>(end - w) < STEP) break;
         }
         std::uint8_t c = p[i];
@@ -247,7 +259,7 @@ inline Progress write_tscii_before(TsciiWriterState& s, ByteSpan in, MutableByte
                 continue;
             }
         }
-        if (c == '\n') ++s.lost.line;
+        if (c == '\n') ++s.losses.line;
         if (s.roman) {
             if (c < 0x80) {
                 *w++ = c;
@@ -262,7 +274,7 @@ inline Progress write_tscii_before(TsciiWriterState& s, ByteSpan in, MutableByte
                 int len = utf8::well_formed_length(p + i, n - i, true);
                 if (len < 0 && !last) break;  // the next piece may finish the character
                 if (len > 0) {
-                    put_char(w, s, utf8::decode(p + i, len));
+                    put_foreign(w, s, utf8::decode(p + i, len));
                     i += static_cast<std::size_t>(len);
                 } else {
                     put_char(w, s, utf8::windows_1252(c));
@@ -298,7 +310,7 @@ inline Progress write_tscii_before(TsciiWriterState& s, ByteSpan in, MutableByte
                     i += put_syllable(w, s, c, i + 1 < n ? p[i + 1] : -1) ? 2 : 1;
                 }
                 break;
-            case LOST: s.lost.lose(code.lost); *w++ = '?'; ++i; break;
+            case LOST: s.losses.lose(code.lost); *w++ = '?'; ++i; break;
             case COMMAND: s.in_command = true; *w++ = c; ++i; break;
             case SEPARATOR: ++i; break;
             case TO_TAMIL: s.after_switch = s.command_blanks; ++i; break;

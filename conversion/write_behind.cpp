@@ -1,4 +1,4 @@
-#include "core/write_behind.h"
+#include "conversion/write_behind.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/format_table.h"
+#include "conversion/format_table.h"
 
 #include "readers/font_encoding.h"
 #include "readers/legacy.h"
@@ -36,10 +36,10 @@ std::unique_ptr<Stage> glyph_writer(StyleOption style) {
 
 bool is_romanized(FormatCode f) { return f == FMT_UNIVERSITY || f == FMT_NELVI || f == FMT_MADURAI; }
 
-// Glyph-font text and the encodings made from it: characters that none of
-// them can hold become "?" first, and are counted.
-void add_glyph_chain(Stages& s, StyleOption style) {
-    s.push_back(make_stage<ForeignMaskState, mask_foreign, finish>());
+// Glyph-font text and the encodings made from it: characters that the
+// target cannot hold become "?" or ASCII look-alikes first, and are counted.
+void add_glyph_chain(Stages& s, StyleOption style, FormatCode target) {
+    s.push_back(make_stage<ForeignMaskState, mask_foreign, finish>(foreign_mask_for(target)));
     s.push_back(glyph_writer(style));
 }
 
@@ -88,7 +88,7 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style, Format
     bool command_blanks = is_romanized(source);
     switch (target) {
         case FMT_GLYPH:
-            add_glyph_chain(s, style);
+            add_glyph_chain(s, style, target);
             break;
         case FMT_UNICODE: {
             UnicodeWriterState w;
@@ -105,15 +105,15 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style, Format
         // The other 8-bit encodings are re-encoded from glyph-font text, and
         // every glyph byte, a zero byte included, reaches the re-encoder.
         case FMT_MYLAI:
-            add_glyph_chain(s, style);
+            add_glyph_chain(s, style, target);
             s.push_back(make_stage<MylaiState, reencode_mylai, finish>());
             break;
         case FMT_TYPEWRITER:
-            add_glyph_chain(s, style);
+            add_glyph_chain(s, style, target);
             s.push_back(make_stage<TypewriterState, reencode_typewriter, finish>());
             break;
         case FMT_CDAC:
-            add_glyph_chain(s, style);
+            add_glyph_chain(s, style, target);
             s.push_back(make_stage<CdacState, reencode_cdac, finish>());
             break;
         case FMT_NELVI:

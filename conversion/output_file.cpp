@@ -1,4 +1,4 @@
-#include "core/output_file.h"
+#include "conversion/output_file.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/pipeline.h"
+#include "conversion/pipeline.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,10 +9,10 @@
 
 #include <sys/stat.h>
 
-#include "core/format_table.h"
-#include "core/output_file.h"
+#include "conversion/format_table.h"
+#include "conversion/output_file.h"
+#include "conversion/write_behind.h"
 #include "core/utf8.h"
-#include "core/write_behind.h"
 
 namespace kaviron {
 namespace {
@@ -124,6 +124,22 @@ std::string describe_character(char32_t c) {
     return std::string(code) + " '" + std::string(reinterpret_cast<const char*>(bytes), n) + "'";
 }
 
+std::string characters(std::uint64_t n) { return std::to_string(n) + " character" + (n == 1 ? "" : "s"); }
+
+// Characters the target cannot hold: how many became ASCII look-alikes and
+// how many "?", each with the first of them.
+std::string describe_losses(const Diagnostics& d, const std::string& source_name) {
+    auto first = [](char32_t c, std::uint64_t line) {
+        return " (the first: " + describe_character(c) + " on line " + std::to_string(line) + ")";
+    };
+    const std::string alike = "became ASCII look-alikes" + first(d.first_approximated, d.first_approximated_line);
+    const std::string lost = "became \"?\"" + first(d.first_lost, d.first_lost_line);
+    std::string what = characters(d.lost + d.approximated) + " of " + source_name + " cannot be written in the target format";
+    if (d.lost == 0) return what + " and " + alike;
+    if (d.approximated == 0) return what + " and " + lost;
+    return what + ": " + std::to_string(d.approximated) + " " + alike + ", " + std::to_string(d.lost) + " " + lost;
+}
+
 // Invalid input and characters the target cannot hold: an error, or a warning
 // once per run, as the policy says.  False when the conversion must fail.
 bool accept_diagnostics(const Diagnostics& d, const std::string& source_name, ConversionPolicy policy,
@@ -150,10 +166,8 @@ bool accept_diagnostics(const Diagnostics& d, const std::string& source_name, Co
         }
         host.report_error("warning: " + what + ", read as U+FFFD");
     }
-    if (d.lost != 0) {
-        std::string what = std::to_string(d.lost) + " character" + (d.lost == 1 ? "" : "s") +
-                           " of " + source_name + " cannot be written in the target format and became \"?\" (the first: " +
-                           describe_character(d.first_lost) + " on line " + std::to_string(d.first_lost_line) + ")";
+    if (d.lost != 0 || d.approximated != 0) {
+        std::string what = describe_losses(d, source_name);
         if (policy.strict) {
             host.report_error(what);
             return false;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/clipboard.h"
-#include "core/format_table.h"
+#include "conversion/clipboard.h"
+#include "conversion/format_table.h"
 #include "core/formats.h"
 
 namespace kaviron {
