@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/cli_host.h"
+#include "app/detection_report.h"
 #include "conversion/format_table.h"
 #include "conversion/pipeline.h"
 
@@ -92,20 +93,21 @@ private:
 struct Job {
     Endpoint from;
     Endpoint to;
+    OpenInput open;  // -f auto: a pipe named as input, whose start was taken to detect its format
 };
 
 std::vector<Job> plan(const Options& o) {
     std::vector<Job> jobs;
     if (o.from_clipboard) {
-        jobs.push_back({Endpoint::clipboard(clipboard_format_of(o.from)), Endpoint::standard()});
+        jobs.push_back({Endpoint::clipboard(clipboard_format_of(o.from)), Endpoint::standard(), nullptr});
     } else if (o.inputs.empty()) {
-        jobs.push_back({Endpoint::standard(), Endpoint::standard()});
+        jobs.push_back({Endpoint::standard(), Endpoint::standard(), nullptr});
     } else {
         for (const std::string& in : o.inputs) {
             Endpoint from = in == "-" ? Endpoint::standard() : Endpoint::file(in);
             Endpoint to = Endpoint::standard();
             if (!o.directory.empty()) to = Endpoint::file((fs::path(o.directory) / fs::path(in).filename()).string());
-            jobs.push_back({from, to});
+            jobs.push_back({from, to, nullptr});
         }
     }
     for (Job& j : jobs) {
@@ -153,7 +155,18 @@ int run_options(const Options& o) {
     auto worker = [&] {
         BatchHost host(lock, bar);
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            std::optional<Stages> stages = conversion_stages(o.from, o.to, o.style);
+            FormatCode source = o.from;
+            if (o.detect_from) {
+                // Each input on its own: a folder may hold files of several formats.
+                std::optional<FormatCode> detected = detect_source(jobs[i].from, jobs[i].open, host);
+                if (!detected) {
+                    failed = true;
+                    bar.file_done();
+                    continue;
+                }
+                source = *detected;
+            }
+            std::optional<Stages> stages = conversion_stages(source, o.to, o.style);
             if (!stages || convert_between(std::move(*stages), jobs[i].from, jobs[i].to, host, policy) == 0) failed = true;
             bar.file_done();
         }

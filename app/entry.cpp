@@ -8,13 +8,21 @@
 #include "app/batch.h"
 #include "app/cli_host.h"
 #include "app/command_line.h"
+#include "app/detection_report.h"
 #include "app/font_check.h"
 #include "app/options.h"
 #include "app/places.h"
+#include "detect/detect.h"
 
 namespace kaviron {
 
 namespace {
+
+std::string fixed_two(double v) {
+    char s[16];
+    std::snprintf(s, sizeof s, "%.2f", v);
+    return s;
+}
 
 int print_options_help() {
     std::string text = usage_text() +
@@ -26,6 +34,13 @@ int print_options_help() {
         text += "  " + std::string(f.name) + std::string(12 - std::string(f.name).size(), ' ') + f.description + "\n";
     }
     text +=
+        "\nWhich format is this? --detect prints for each input (\"-\" for standard input)\n"
+        "  NAME: FORMAT CONFIDENCE (runner-up FORMAT CONFIDENCE)\n"
+        "where FORMAT is a format's name or not-tamil and CONFIDENCE is between 0 and 1; --json\n"
+        "prints one JSON object per input instead. -f auto converts each input in the format\n"
+        "detected from its first 64 KiB; it refuses (exit 1) below confidence " +
+        fixed_two(AUTO_THRESHOLD) + ", and when\n"
+        "the input is empty or holds no Tamil.\n"
         "\nExit codes: 0 all converted, 1 a conversion failed, 2 usage error.\n"
         "Clipboard: KAVIRON_CLIPBOARD=DIR uses a directory as the clipboard.\n";
     std::fputs(text.c_str(), stdout);
@@ -67,6 +82,8 @@ int run_options_command_line(const std::vector<std::string>& args) {
         case Options::Action::ListFormats:
             for (const FormatName& f : format_names()) std::printf("%-12s %d  %s\n", f.name, f.code, f.description);
             return close_standard_output(0);
+        case Options::Action::Detect:
+            return close_standard_output(run_detect(*options));
         case Options::Action::Convert:
             break;
     }

@@ -8,15 +8,16 @@
 namespace kaviron {
 
 std::string usage_text() {
-    return "usage: kaviron -f FROM -t TO [-s modern|old|proposed] [FILE...] [-o OUT | -d DIR] [-j N]\n"
+    return "usage: kaviron -f FROM|auto -t TO [-s modern|old|proposed] [FILE...] [-o OUT | -d DIR] [-j N]\n"
            "               [--strict] [--lenient] [--from-clipboard] [--to-clipboard]\n"
+           "       kaviron --detect [--json] [FILE...]\n"
            "       kaviron --list-formats | --help | --version\n"
            "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form: format codes 1 to 9)\n";
 }
 
 const std::vector<OptionHelp>& option_help() {
     static const std::vector<OptionHelp> OPTION_HELP = {
-        {"-f, --from", "FORMAT", "the format of the input (see Formats)"},
+        {"-f, --from", "FORMAT", "the input's format (see Formats), or auto to detect it"},
         {"-t, --to", "FORMAT", "the format to write"},
         {"-s, --style", "STYLE", "glyph-font spelling: modern (default), old or proposed"},
         {"-o, --output", "OUT", "write OUT instead of standard output"},
@@ -26,6 +27,8 @@ const std::vector<OptionHelp>& option_help() {
         {"--lenient", "", "read invalid UTF-8 as U+FFFD instead of failing"},
         {"--from-clipboard", "", "read the clipboard instead of standard input"},
         {"--to-clipboard", "", "write the clipboard instead of standard output"},
+        {"--detect", "", "say which format each FILE is in, then exit"},
+        {"--json", "", "with --detect: one JSON object per FILE"},
         {"--list-formats", "", "list the formats and their codes, then exit"},
         {"-h, --help", "", "show this help, then exit"},
         {"-V, --version", "", "show the version, then exit"},
@@ -103,13 +106,24 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             o.action = Options::Action::Version;
         } else if (arg == "--list-formats") {
             o.action = Options::Action::ListFormats;
+        } else if (arg == "--detect" && !inline_value) {
+            if (o.action == Options::Action::Convert) o.action = Options::Action::Detect;
+        } else if (arg == "--json" && !inline_value) {
+            o.json = true;
         } else if (arg == "-f" || arg == "--from" || arg == "-t" || arg == "--to") {
             if (!take_value()) return needs_value("a format name");
+            bool from = arg == "-f" || arg == "--from";
+            (from ? have_from : have_to) = true;
+            if (value == "auto") {
+                if (!from) return fail("only the source format can be detected (-f auto)");
+                o.from = 0;
+                o.detect_from = true;
+                continue;
+            }
             std::optional<FormatCode> code = format_by_name(value);
             if (!code) return fail("unknown format '" + value + "' (see --list-formats)");
-            bool from = arg == "-f" || arg == "--from";
             (from ? o.from : o.to) = *code;
-            (from ? have_from : have_to) = true;
+            if (from) o.detect_from = false;
         } else if (arg == "-s" || arg == "--style") {
             if (!take_value()) return needs_value("modern, old or proposed");
             std::optional<StyleOption> style = style_by_name(value);
@@ -141,9 +155,18 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             return fail("unknown option '" + args[i] + "'");
         }
     }
+    if (o.action == Options::Action::Detect) {
+        if (have_from || have_to || !o.output.empty() || !o.directory.empty() || o.jobs != 0 || o.strict ||
+            o.lenient || o.from_clipboard || o.to_clipboard) {
+            return fail("--detect takes input files and --json, nothing else");
+        }
+        return o;
+    }
     if (o.action != Options::Action::Convert) return o;
+    if (o.json) return fail("--json goes with --detect");
     if (!have_from || !have_to) return fail("both -f FROM and -t TO are needed");
-    if (!reader_stages(o.from)) return fail("format '" + format_name(o.from) + "' cannot be read");
+    if (o.detect_from && o.from_clipboard) return fail("-f auto reads files and standard input, not the clipboard");
+    if (!o.detect_from && !reader_stages(o.from)) return fail("format '" + format_name(o.from) + "' cannot be read");
     if (!writer_stages(o.to, o.style)) return fail("format '" + format_name(o.to) + "' cannot be written");
     if (!o.output.empty() && !o.directory.empty()) return fail("give either -o or -d, not both");
     if (o.to_clipboard && (!o.output.empty() || !o.directory.empty())) {

@@ -1,6 +1,8 @@
 #pragma once
 // The command line for today's users:
 //   kaviron -f FROM -t TO [-s STYLE] [FILE...] [-o OUT | -d DIR] [-j N] [--strict] [--lenient]
+//   kaviron --detect [--json] [FILE...]
+// FROM may be "auto": each input's format is detected from its start.
 // It is chosen whenever the first argument starts with "-"; otherwise the
 // three-character command line applies.
 #include <optional>
@@ -14,9 +16,11 @@
 namespace kaviron {
 
 struct Options {
-    enum class Action { Convert, Help, Version, ListFormats };
+    enum class Action { Convert, Detect, Help, Version, ListFormats };
     Action action = Action::Convert;
     FormatCode from = 0;
+    bool detect_from = false;  // -f auto
+    bool json = false;         // --detect --json
     FormatCode to = 0;
     StyleOption style = STYLE_MODERN;
     std::vector<std::string> inputs;  // "-" is standard input; none: standard input

@@ -1,5 +1,6 @@
 #include "conversion/format_table.h"
 
+#include "core/legacy/charts.h"
 #include "readers/font_encoding.h"
 #include "readers/legacy.h"
 #include "readers/legacy_unicode.h"
@@ -37,9 +38,12 @@ std::unique_ptr<Stage> glyph_writer(StyleOption style) {
 bool is_romanized(FormatCode f) { return f == FMT_UNIVERSITY || f == FMT_NELVI || f == FMT_MADURAI; }
 
 // Glyph-font text and the encodings made from it: characters that the
-// target cannot hold become "?" or ASCII look-alikes first, and are counted.
-void add_glyph_chain(Stages& s, StyleOption style, FormatCode target) {
-    s.push_back(make_stage<ForeignMaskState, mask_foreign, finish>(foreign_mask_for(target)));
+// target cannot hold become "?" or ASCII look-alikes (or nothing, when
+// dropped) first, and are counted.
+void add_glyph_chain(Stages& s, StyleOption style, FormatCode target, Unwritable unwritable) {
+    ForeignMaskState mask = foreign_mask_for(target);
+    mask.losses.drop = unwritable == Unwritable::DROPPED;
+    s.push_back(make_stage<ForeignMaskState, mask_foreign, finish>(mask));
     s.push_back(glyph_writer(style));
 }
 
@@ -81,14 +85,15 @@ std::optional<Stages> reader_stages(FormatCode source) {
     return s;
 }
 
-std::optional<Stages> writer_stages(FormatCode target, StyleOption style, FormatCode source) {
+std::optional<Stages> writer_stages(FormatCode target, StyleOption style, FormatCode source, Unwritable unwritable) {
     Stages s;
+    const bool drop = unwritable == Unwritable::DROPPED;
     // Romanized sources keep the blank that ends a "\\tamil " switch; Unicode
     // and the 8-bit encodings have no switches, so the blank goes with it.
     bool command_blanks = is_romanized(source);
     switch (target) {
         case FMT_GLYPH:
-            add_glyph_chain(s, style, target);
+            add_glyph_chain(s, style, target, unwritable);
             break;
         case FMT_UNICODE: {
             UnicodeWriterState w;
@@ -99,35 +104,43 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style, Format
         case FMT_TSCII: {
             TsciiWriterState w;
             w.command_blanks = command_blanks;
+            w.losses.drop = drop;
             s.push_back(make_stage<TsciiWriterState, write_tscii, finish>(w));
             break;
         }
         // The other 8-bit encodings are re-encoded from glyph-font text, and
         // every glyph byte, a zero byte included, reaches the re-encoder.
         case FMT_MYLAI:
-            add_glyph_chain(s, style, target);
+            add_glyph_chain(s, style, target, unwritable);
             s.push_back(make_stage<MylaiState, reencode_mylai, finish>());
             break;
         case FMT_TYPEWRITER:
-            add_glyph_chain(s, style, target);
+            add_glyph_chain(s, style, target, unwritable);
             s.push_back(make_stage<TypewriterState, reencode_typewriter, finish>());
             break;
         case FMT_CDAC:
-            add_glyph_chain(s, style, target);
+            add_glyph_chain(s, style, target, unwritable);
             s.push_back(make_stage<CdacState, reencode_cdac, finish>());
             break;
-        case FMT_NELVI:
-            s.push_back(make_stage<NelviState, write_nelvi, finish>());
+        case FMT_NELVI: {
+            NelviState w;
+            w.losses.drop = drop;
+            s.push_back(make_stage<NelviState, write_nelvi, finish>(w));
             break;
-        case FMT_MADURAI:
-            s.push_back(make_stage<MaduraiState, write_madurai, finish>());
+        }
+        case FMT_MADURAI: {
+            MaduraiState w;
+            w.losses.drop = drop;
+            s.push_back(make_stage<MaduraiState, write_madurai, finish>(w));
             break;
+        }
         case FMT_TAM:
         case FMT_TAB:
         case FMT_BAMINI: {
             LegacyWriterState w;
             w.format = target;
             w.command_blanks = command_blanks;
+            w.losses.drop = drop;
             s.push_back(make_stage<LegacyWriterState, write_legacy, finish>(w));
             break;
         }
@@ -137,14 +150,15 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style, Format
     return s;
 }
 
-std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, StyleOption style) {
+std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, StyleOption style,
+                                        Unwritable unwritable) {
     if (source == FMT_TSCII && target == FMT_UNICODE) {
         // One pass, the commonest legacy conversion; the same bytes as the two stages.
         Stages s;
         s.push_back(make_stage<TsciiUnicodeState, convert_tscii_to_unicode, finish>());
         return s;
     }
-    if ((source == FMT_TAM || source == FMT_TAB || source == FMT_BAMINI) && target == FMT_UNICODE) {
+    if (legacy::is_legacy_format(source) && target == FMT_UNICODE) {
         // One pass again: the same bytes as the reader and the Unicode writer.
         LegacyUnicodeState c;
         c.format = source;
@@ -153,7 +167,7 @@ std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, St
         return s;
     }
     std::optional<Stages> r = reader_stages(source);
-    std::optional<Stages> w = writer_stages(target, style, source);
+    std::optional<Stages> w = writer_stages(target, style, source, unwritable);
     if (!r || !w) return std::nullopt;
     for (auto& stage : *w) r->push_back(std::move(stage));
     return r;

@@ -219,7 +219,7 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
             std::setvbuf(in_stream, nullptr, _IONBF, 0);
             break;
         case Endpoint::Kind::Standard:
-            in_stream = stdin;
+            in_stream = from.stream != nullptr ? from.stream : stdin;
             break;
         case Endpoint::Kind::Clipboard: {
             Clipboard* c = host.clipboard();
@@ -261,9 +261,10 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
         }
         Chain chain = behind_output ? Chain(std::move(stages), *behind_output) : Chain(std::move(stages), sink);
         if (in_stream != nullptr) {
-            std::string name = from.kind == Endpoint::Kind::File ? from.name : "standard input";
+            std::string name = from.kind == Endpoint::Kind::File || !from.name.empty() ? from.name : "standard input";
             std::function<void()> before_wait;
             if (behind) before_wait = [&] { behind->hand_over(); };
+            chain.push(ByteSpan(reinterpret_cast<const std::uint8_t*>(from.already_read.data()), from.already_read.size()));
             if (!pump_file(in_stream, name, chain, host, before_wait)) return 0;
         } else {
             chain.push(ByteSpan(reinterpret_cast<const std::uint8_t*>(clipboard_text.data()), clipboard_text.size()));
@@ -271,7 +272,7 @@ int convert_between(Stages stages, const Endpoint& from, const Endpoint& to, Pip
         chain.finish();
         if (behind) behind->finish();
         input.reset();
-        std::string source_name = from.kind == Endpoint::Kind::File        ? quoted(from.name)
+        std::string source_name = from.kind == Endpoint::Kind::File || !from.name.empty() ? quoted(from.name)
                                   : from.kind == Endpoint::Kind::Standard ? std::string("standard input")
                                                                           : std::string("the clipboard text");
         if (!accept_diagnostics(chain.diagnostics(), source_name, policy, host)) return 0;

@@ -4,6 +4,7 @@
 // the clipboard.  Files stream through fixed buffers, so any size converts
 // in flat memory, and the output appears only once everything succeeded.
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -41,12 +42,30 @@ struct Endpoint {
     // For the clipboard: the format the text is taken in (falling back to
     // CF_TEXT, then CF_OEMTEXT) or handed over in.
     ClipboardFormat clipboard_format = ClipboardFormat::Text;
+    // Standard input only: the start of the text, already taken from the
+    // stream by a caller that looked at it first (to detect its format); it
+    // is converted before the rest of the stream.
+    std::string already_read;
+    // Standard input only: a stream the caller opened instead (a pipe named
+    // on the command line), named by `name` in messages.
+    std::FILE* stream = nullptr;
 
     static Endpoint clipboard(ClipboardFormat format = ClipboardFormat::Text) {
-        return {Kind::Clipboard, {}, format};
+        Endpoint e;
+        e.clipboard_format = format;
+        return e;
     }
-    static Endpoint file(std::string name) { return {Kind::File, std::move(name)}; }
-    static Endpoint standard() { return {Kind::Standard, {}}; }
+    static Endpoint file(std::string name) {
+        Endpoint e;
+        e.kind = Kind::File;
+        e.name = std::move(name);
+        return e;
+    }
+    static Endpoint standard() {
+        Endpoint e;
+        e.kind = Kind::Standard;
+        return e;
+    }
     // An empty name means the clipboard.
     static Endpoint named(std::string name, ClipboardFormat format = ClipboardFormat::Text) {
         return name.empty() ? clipboard(format) : file(std::move(name));

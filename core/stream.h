@@ -18,6 +18,8 @@ public:
     virtual Progress convert(ByteSpan in, MutableByteSpan out, bool last) noexcept = 0;
     virtual std::size_t finish(MutableByteSpan out) noexcept = 0;
     virtual void collect(Diagnostics&) const noexcept {}
+    // A stage in the same state, to go on from here on its own.
+    virtual std::unique_ptr<Stage> clone() const = 0;
 };
 
 template <class State, Progress (*Convert)(State&, ByteSpan, MutableByteSpan, bool) noexcept,
@@ -29,6 +31,7 @@ public:
         return Convert(state_, in, out, last);
     }
     std::size_t finish(MutableByteSpan out) noexcept override { return Finish(state_, out); }
+    std::unique_ptr<Stage> clone() const override { return std::make_unique<StageOf>(state_); }
     // States that count what they noticed offer collect_diagnostics().
     void collect(Diagnostics& d) const noexcept override {
         if constexpr (requires { collect_diagnostics(state_, d); }) collect_diagnostics(state_, d);

@@ -50,12 +50,52 @@ TEST(ParseOptions, UsageErrorsSayWhatIsWrong) {
         {"-j x2", "option -j needs a positive number, not 'x2'"},
         {"--bogus", "unknown option '--bogus'"},
         {"--strict=yes", "unknown option '--strict=yes'"},
+        {"--json", "--json goes with --detect"},
+        {"--json -f nelvi -t kaviron", "--json goes with --detect"},
+        {"--detect -f mylai a.txt", "--detect takes input files and --json, nothing else"},
+        {"--detect -o out.txt", "--detect takes input files and --json, nothing else"},
+        {"-f auto -t auto", "only the source format can be detected (-f auto)"},
+        {"-f auto", "both -f FROM and -t TO are needed"},
+        {"-f auto -t unicode --from-clipboard", "-f auto reads files and standard input, not the clipboard"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.args);
         std::string error;
         EXPECT_EQ(parse_options(split(r.args), error), std::nullopt);
         EXPECT_EQ(error, r.error);
+    }
+}
+
+TEST(ParseOptions, DetectTakesFilesAndJson) {
+    std::string error;
+    std::optional<Options> o = parse_options(split("--detect a.txt --json - b.txt"), error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->action, Options::Action::Detect);
+    EXPECT_TRUE(o->json);
+    EXPECT_EQ(o->inputs, (std::vector<std::string>{"a.txt", "-", "b.txt"}));
+    EXPECT_EQ(parse_options(split("--detect --help"), error)->action, Options::Action::Help);
+}
+
+TEST(ParseOptions, AutoSourceIsDetectedAndTheLastFromWins) {
+    struct Row {
+        const char* args;
+        bool detect_from;
+        FormatCode from;
+    };
+    const Row rows[] = {
+        {"-f auto -t unicode", true, 0},
+        {"--from=auto -t unicode", true, 0},
+        {"-f mylai -f auto -t unicode", true, 0},
+        {"-f auto -f mylai -t unicode", false, FMT_MYLAI},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.args);
+        std::string error;
+        std::optional<Options> o = parse_options(split(r.args), error);
+        ASSERT_TRUE(o) << error;
+        EXPECT_EQ(o->detect_from, r.detect_from);
+        EXPECT_EQ(o->from, r.from);
+        EXPECT_EQ(o->to, FMT_UNICODE);
     }
 }
 

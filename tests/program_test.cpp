@@ -20,7 +20,8 @@ TEST_F(ProgramTest, HelpAndVersionGoToStandardOutput) {
     for (const char* arg : {"--help", "-h"}) {
         testing::RunResult r = run_program({arg});
         EXPECT_EQ(r.exit_code, 0);
-        EXPECT_NE(r.out.find("usage: kaviron -f FROM -t TO"), std::string::npos);
+        EXPECT_NE(r.out.find("usage: kaviron -f FROM|auto -t TO"), std::string::npos);
+        EXPECT_NE(r.out.find("kaviron --detect [--json] [FILE...]"), std::string::npos);
         EXPECT_NE(r.out.find("Exit codes: 0"), std::string::npos);
         EXPECT_EQ(r.err, "");
     }

@@ -26,6 +26,7 @@ struct CharacterLosses {
     CharacterTally lost;          // became "?"
     CharacterTally approximated;  // became an ASCII look-alike
     std::uint64_t line = 1;       // the line being written
+    bool drop = false;            // write nothing for them instead, counted all the same
 
     void lose(char32_t c) noexcept { lost.add(c, line); }
     void approximate(char32_t c) noexcept { approximated.add(c, line); }

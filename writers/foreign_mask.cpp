@@ -89,12 +89,14 @@ Progress mask_foreign(ForeignMaskState& s, ByteSpan in, MutableByteSpan out, boo
                 const std::string_view like = ascii_look_alike(ch);
                 if (like.empty()) {
                     s.losses.lose(ch);
-                    out[w++] = '?';
+                    if (!s.losses.drop) out[w++] = '?';
                 } else if (out.size() - w < like.size()) {
                     break;  // the look-alike goes whole into the next room
                 } else {
                     s.losses.approximate(ch);
-                    for (char b : like) out[w++] = static_cast<std::uint8_t>(b);
+                    if (!s.losses.drop) {
+                        for (char b : like) out[w++] = static_cast<std::uint8_t>(b);
+                    }
                 }
                 i += static_cast<std::size_t>(len);
                 continue;
@@ -105,7 +107,7 @@ Progress mask_foreign(ForeignMaskState& s, ByteSpan in, MutableByteSpan out, boo
             if (!s.in_command && is_missing(s, c)) {
                 s.drop_vowel = is_consonant(c);
                 s.losses.lose(character_of(c));
-                out[w++] = '?';
+                if (!s.losses.drop) out[w++] = '?';
                 ++i;
                 continue;
             }

@@ -22,7 +22,8 @@
 // characters of roman passages and plain bytes 0x80 and above (read as
 // Windows-1252) that the chart has no byte for, but that a foreign dash,
 // ellipsis, quote or no-break space becomes its ASCII look-alike where the
-// encoding holds that ASCII, counted apart.  Bytes that the reader does not
+// encoding holds that ASCII, counted apart.  With `losses.drop` both write
+// nothing and are counted all the same.  Bytes that the reader does not
 // trust are never written.
 //
 // Mode codes, commands and the underscore behave as for TSCII: 0xB3 and
@@ -383,7 +384,7 @@ std::size_t run_fast(LegacyWriterState& s, const std::uint8_t* p, std::size_t i,
 
 void put_lost(std::uint8_t*& w, LegacyWriterState& s, char32_t ch) noexcept {
     s.losses.lose(ch);
-    *w++ = '?';
+    if (!s.losses.drop) *w++ = '?';
 }
 
 void put_bytes(std::uint8_t*& w, const Bytes& b) noexcept {
@@ -427,6 +428,7 @@ void put_foreign(std::uint8_t*& w, LegacyWriterState& s, const Tables& t, char32
         return;
     }
     s.losses.approximate(ch);
+    if (s.losses.drop) return;
     for (char c : like) put_bytes(w, t.ascii[static_cast<std::uint8_t>(c)].bytes);
 }
 

@@ -19,7 +19,7 @@ struct LegacyWriterState {
     bool command_blanks = false;
     bool after_switch = false;    // a switch code was the last code, with command_blanks
     LetterCode consonant = 0;     // a consonant at the end of a piece, waiting for its vowel
-    CharacterLosses losses;       // characters the encoding cannot hold, written as "?" or an ASCII look-alike
+    CharacterLosses losses;       // characters the encoding cannot hold, written as "?" or an ASCII look-alike (or nothing, with drop)
 };
 
 inline void collect_diagnostics(const LegacyWriterState& s, Diagnostics& d) noexcept { collect_losses(s.losses, d); }

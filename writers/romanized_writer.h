@@ -401,6 +401,10 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
             if (m == Match::YES) {
                 s.losses.line += static_cast<std::uint64_t>(std::count(p, p + at, '\n'));
                 s.losses.lose(BACKSLASH);
+                if (s.losses.drop) {
+                    flags = kept_flags(WORD_RULES);
+                    return COPIED;
+                }
                 c = '?';
             }
         } else if (c < 0x21) {

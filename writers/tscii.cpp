@@ -265,7 +265,7 @@ bool put_syllable(std::uint8_t*& w, TsciiWriterState& s, LetterCode c, int v) no
     Bytes b = syllable_bytes(c, vowel ? static_cast<LetterCode>(v) : PULLI);
     if (b.size == 0) {
         s.losses.lose(0x0BB6);
-        *w++ = '?';
+        if (!s.losses.drop) *w++ = '?';
         return vowel;
     }
     std::memcpy(w, b.bytes, b.size);
@@ -277,6 +277,7 @@ void put_char(std::uint8_t*& w, TsciiWriterState& s, char32_t ch) noexcept {
     std::uint8_t b = tscii_of(ch);
     if (b == 0) {
         s.losses.lose(ch);
+        if (s.losses.drop) return;
         b = '?';
     }
     *w++ = b;
@@ -291,6 +292,7 @@ void put_foreign(std::uint8_t*& w, TsciiWriterState& s, char32_t ch) noexcept {
         return;
     }
     s.losses.approximate(ch);
+    if (s.losses.drop) return;
     for (char b : like) *w++ = static_cast<std::uint8_t>(b);
 }
 
@@ -372,7 +374,11 @@ Progress write_tscii(TsciiWriterState& s, ByteSpan in, MutableByteSpan out, bool
                     i += put_syllable(w, s, c, i + 1 < n ? p[i + 1] : -1) ? 2 : 1;
                 }
                 break;
-            case LOST: s.losses.lose(code.lost); *w++ = '?'; ++i; break;
+            case LOST:
+                s.losses.lose(code.lost);
+                if (!s.losses.drop) *w++ = '?';
+                ++i;
+                break;
             case COMMAND: s.in_command = true; *w++ = c; ++i; break;
             case SEPARATOR: ++i; break;
             case TO_TAMIL: s.after_switch = s.command_blanks; ++i; break;

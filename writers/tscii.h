@@ -17,7 +17,7 @@ struct TsciiWriterState {
     bool command_blanks = false;
     bool after_switch = false;    // a switch code was the last code, with command_blanks
     LetterCode consonant = 0;     // a consonant at the end of a piece, waiting for its vowel
-    CharacterLosses losses;       // characters TSCII cannot hold, written as "?" or an ASCII look-alike
+    CharacterLosses losses;       // characters TSCII cannot hold, written as "?" or an ASCII look-alike, or dropped
 };
 
 inline void collect_diagnostics(const TsciiWriterState& s, Diagnostics& d) noexcept { collect_losses(s.losses, d); }

@@ -161,6 +161,8 @@ constexpr const Glyph* chart_of(Encoding e) noexcept {
     return e == Encoding::Tam ? chart::TAM_CHART : e == Encoding::Tab ? chart::TAB_CHART : chart::BAMINI_CHART;
 }
 
+constexpr bool is_legacy_format(FormatCode f) noexcept { return f == FMT_TAM || f == FMT_TAB || f == FMT_BAMINI; }
+
 constexpr Encoding encoding_of(FormatCode f) noexcept {
     return f == FMT_TAB ? Encoding::Tab : f == FMT_BAMINI ? Encoding::Bamini : Encoding::Tam;
 }

@@ -18,14 +18,16 @@ using kaviron::fuzzing::violated;
 const char* const TARGET = "parse_options";
 
 bool same(const Options& a, const Options& b) {
-    return a.action == b.action && a.from == b.from && a.to == b.to && a.style == b.style && a.inputs == b.inputs &&
+    return a.action == b.action && a.from == b.from && a.detect_from == b.detect_from && a.json == b.json &&
+           a.to == b.to && a.style == b.style && a.inputs == b.inputs &&
            a.output == b.output && a.directory == b.directory && a.from_clipboard == b.from_clipboard &&
            a.to_clipboard == b.to_clipboard && a.jobs == b.jobs && a.strict == b.strict && a.lenient == b.lenient;
 }
 
 // The options as a user would type them, every file after "--".
 std::vector<std::string> as_arguments(const Options& o) {
-    std::vector<std::string> args{"-f", kaviron::format_name(o.from), "-t", kaviron::format_name(o.to), "-s",
+    std::vector<std::string> args{"-f", o.detect_from ? "auto" : kaviron::format_name(o.from),
+                                  "-t", kaviron::format_name(o.to), "-s",
                                   std::to_string(o.style)};
     if (!o.output.empty()) args.insert(args.end(), {"-o", o.output});
     if (!o.directory.empty()) args.insert(args.end(), {"--directory", o.directory});
@@ -62,13 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (o->action != Options::Action::Convert) return 0;
-    if (!kaviron::reader_stages(o->from) || !kaviron::writer_stages(o->to, o->style)) {
+    if ((!o->detect_from && !kaviron::reader_stages(o->from)) || !kaviron::writer_stages(o->to, o->style)) {
         violated(TARGET, "accepted a format that cannot be converted", input);
     }
     if (!o->output.empty() && !o->directory.empty()) violated(TARGET, "accepted both -o and -d", input);
     if (o->inputs.size() > 1 && o->directory.empty()) violated(TARGET, "several inputs without -d", input);
     if (o->from_clipboard && !o->inputs.empty()) violated(TARGET, "clipboard input with input files", input);
     if (o->strict && o->lenient) violated(TARGET, "accepted --strict with --lenient", input);
+    if (o->detect_from && o->from_clipboard) violated(TARGET, "accepted -f auto for the clipboard", input);
 
     std::string again_error;
     std::optional<Options> again = kaviron::parse_options(as_arguments(*o), again_error);
