@@ -17,6 +17,7 @@
 #include "readers/legacy/blocks.h"
 #include "readers/tscii.h"
 #include "reference/font_encoding_reader_before.h"
+#include "reference/foreign_mask_before.h"
 #include "reference/legacy_reader_before.h"
 #include "reference/tscii_reader_before.h"
 #include "reference/tscii_unicode_before.h"
@@ -26,6 +27,7 @@
 #include "reference/unicode_writer_before.h"
 #include "writers/unicode.h"
 #include "readers/unicode.h"
+#include "writers/foreign_mask.h"
 #include "writers/tscii.h"
 
 namespace kaviron {
@@ -334,6 +336,71 @@ TEST(FastLoops, WriteUnicodeAsBefore) {
         UnicodeWriterState fresh;
         fresh.command_blanks = blanks;
         expect_same_as_before(fresh, now, now_finish, before, before_finish, make_text);
+    }
+}
+
+// Letter code with the codes the mask looks at mixed in: what each target
+// lacks, foreign and typographic characters in roman passages (cut anywhere),
+// commands, switches and line ends, written as "?" and look-alikes or
+// dropped; the counts and lines of what is lost too.
+TEST(FastLoops, MaskForeignAsBefore) {
+    const auto lines = corpus_in([](const std::string& line) {
+        return testing::one_call(read_unicode, line, read_unicode_max_output(line.size()));
+    });
+    auto now = [](ForeignMaskState& s, ByteSpan i, MutableByteSpan o, bool l) { return mask_foreign(s, i, o, l); };
+    auto now_finish = [](ForeignMaskState& s, MutableByteSpan o) { return finish(s, o); };
+    auto before = [](ForeignMaskState& s, ByteSpan i, MutableByteSpan o, bool l) {
+        return reference::foreign_mask::mask_foreign_before(s, i, o, l);
+    };
+    auto before_finish = [](ForeignMaskState& s, MutableByteSpan o) {
+        return reference::foreign_mask::finish_mask_foreign_before(s, o);
+    };
+    const TextMaker make_text(lines, {'A', 'S', 'T', 'U', 'X', 'n', 'o', 'z', 'Y', 'Z', 'a', 'h', 'm', '[', '_', '\\',
+                                      ' ', '\n', 0xA3, 0xA5, 0xAB, 0xAE, 0xAF, 0xB3, 0xB4, 0xB4, 0xB6, 0xC3, 0xC0,
+                                      0xA9, 0xE2, 0x80, 0x94, 0xA6, 0x9C, 0xF0, 0x9F, 0x98, 0xE9});
+    for (const FormatCode target : {FMT_GLYPH, FMT_MYLAI, FMT_TYPEWRITER, FMT_CDAC})
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        SCOPED_TRACE(drop ? "dropped" : "replaced");
+        ForeignMaskState fresh = foreign_mask_for(target);
+        fresh.losses.drop = drop;
+        expect_same_as_before(fresh, now, now_finish, before, before_finish, make_text);
+        // What is lost or approximated, and on which line, in pieces.
+        std::mt19937 rng(5);
+        for (int round = 0; round < 300; ++round) {
+            const std::string text = make_text(rng, rng() % 3000);
+            const auto cuts = testing::random_cuts(text.size(), rng, 1 + rng() % 20);
+            ForeignMaskState a = fresh, b = fresh;
+            auto run = [&](ForeignMaskState& s, auto convert, auto end) {
+                std::vector<std::uint8_t> out(STEP_ROOM + rng() % 512);
+                std::string pending, result;
+                std::size_t start = 0;
+                for (std::size_t k = 0; k <= cuts.size(); ++k) {
+                    const bool last = k == cuts.size();
+                    const std::size_t to = last ? text.size() : cuts[k];
+                    pending += text.substr(start, to - start);
+                    start = to;
+                    std::size_t pos = 0;
+                    while (pos < pending.size()) {
+                        const Progress p = convert(s, testing::bytes_of(pending).subspan(pos), out, last);
+                        result.append(reinterpret_cast<const char*>(out.data()), p.written);
+                        pos += p.read;
+                        if (p.read == 0 && p.written == 0) break;
+                    }
+                    pending.erase(0, pos);
+                }
+                result.append(reinterpret_cast<const char*>(out.data()), end(s, out));
+                return result;
+            };
+            ASSERT_EQ(to_hex(run(a, now, now_finish)), to_hex(run(b, before, before_finish))) << to_hex(text);
+            ASSERT_EQ(a.losses.lost.count, b.losses.lost.count);
+            ASSERT_EQ(a.losses.lost.first, b.losses.lost.first);
+            ASSERT_EQ(a.losses.lost.first_line, b.losses.lost.first_line);
+            ASSERT_EQ(a.losses.approximated.count, b.losses.approximated.count);
+            ASSERT_EQ(a.losses.approximated.first, b.losses.approximated.first);
+            ASSERT_EQ(a.losses.approximated.first_line, b.losses.approximated.first_line);
+            ASSERT_EQ(a.losses.line, b.losses.line);
+        }
     }
 }
 

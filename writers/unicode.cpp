@@ -18,12 +18,21 @@
 // 0xB3 and 0xB4 switch modes, 0xB5..0xB8 write nothing.  Letter code read
 // from romanized text carries the blank that ends a switch command ("\roman
 // text"); with command_blanks set, that one blank is dropped.
+//
+// Where SSE2 is at hand, plain text and syllables go in blocks of 16 codes:
+// each code's entry is picked by the code and its neighbours for the whole
+// block at once, then the entries are copied one after another; a block
+// with a code the loop leaves to the full step goes by the code-by-code loop.
 #include "writers/unicode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/utf8.h"
 
@@ -179,6 +188,85 @@ consteval FastTables make_fast_tables() {
 
 inline constexpr FastTables FAST = make_fast_tables();
 
+#if defined(__SSE2__)
+// The entries of the block loop: every code alone (a consonant's slot is
+// unused), then nothing (a vowel code its consonant took), then every
+// consonant with each vowel code, the pulli last.
+inline constexpr std::size_t BLOCK = 16;
+inline constexpr std::size_t TAKEN_ENTRY = 256;
+inline constexpr std::size_t SYLLABLE_ENTRIES = 257;
+
+consteval std::array<Chars, SYLLABLE_ENTRIES + 24 * VOWELS> make_block_entries() {
+    std::array<Chars, SYLLABLE_ENTRIES + 24 * VOWELS> t{};
+    for (std::size_t c = 0; c < 256; ++c) t[c] = TABLES.single[c];
+    for (std::size_t c = 0; c < 24; ++c)
+        for (std::size_t v = 0; v < VOWELS; ++v) t[SYLLABLE_ENTRIES + c * VOWELS + v] = TABLES.syllable[c][v];
+    return t;
+}
+inline constexpr auto BLOCK_ENTRIES = make_block_entries();
+
+inline __m128i bytes_of(std::uint8_t b) noexcept { return _mm_set1_epi8(static_cast<char>(b)); }
+
+// 0xFF where x is in lo .. hi.
+inline __m128i in_range(__m128i x, std::uint8_t lo, std::uint8_t hi) noexcept {
+    const __m128i d = _mm_sub_epi8(x, bytes_of(lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, bytes_of(static_cast<std::uint8_t>(hi - lo))), d);
+}
+
+// Blocks of BLOCK codes from p[i] on while they end before `stop` and hold
+// no code the full step takes; `after_consonant` (1 or 0) says the code
+// before p[i] is a consonant that takes a vowel code at p[i].  Returns where
+// it stopped, with `after_consonant` for the code there.
+std::size_t run_blocks(const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w,
+                       std::size_t& after_consonant) noexcept {
+    std::uint8_t* o = w;
+    std::size_t carry = after_consonant;
+    const __m128i zero = _mm_setzero_si128();
+    while (stop - i >= BLOCK) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, bytes_of(BACKSLASH)),
+                                                          _mm_cmpeq_epi8(x, bytes_of(UNDERSCORE))),
+                                             in_range(x, TAMIL_ON, CMD_GRANTHAM));
+        if (_mm_movemask_epi8(special) != 0) break;
+        const __m128i consonant = in_range(x, FIRST_CONSONANT, LAST_CONSONANT);
+        const __m128i vowel = in_range(x, FIRST_VOWEL, PULLI);
+        // A consonant's column: the vowel code after it, or the pulli.
+        const __m128i next_vowel = in_range(next, FIRST_VOWEL, PULLI);
+        const __m128i column = _mm_or_si128(_mm_and_si128(next_vowel, _mm_sub_epi8(next, bytes_of(FIRST_VOWEL))),
+                                            _mm_andnot_si128(next_vowel, bytes_of(VOWELS - 1)));
+        // A vowel code right after a consonant writes nothing.
+        const __m128i before = _mm_or_si128(_mm_slli_si128(consonant, 1), _mm_cvtsi32_si128(carry != 0 ? 0xFF : 0));
+        const __m128i taken = _mm_and_si128(before, vowel);
+        alignas(16) std::uint16_t entry[BLOCK];
+        for (int half = 0; half < 2; ++half) {
+            auto widen = [&](__m128i v) { return half == 0 ? _mm_unpacklo_epi8(v, zero) : _mm_unpackhi_epi8(v, zero); };
+            auto mask = [&](__m128i m) { return half == 0 ? _mm_unpacklo_epi8(m, m) : _mm_unpackhi_epi8(m, m); };
+            const __m128i code = widen(x);
+            const __m128i syllable = _mm_add_epi16(
+                _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(code, _mm_set1_epi16(FIRST_CONSONANT)), _mm_set1_epi16(VOWELS)),
+                              widen(column)),
+                _mm_set1_epi16(SYLLABLE_ENTRIES));
+            const __m128i alone = _mm_or_si128(_mm_andnot_si128(mask(taken), code),
+                                               _mm_and_si128(mask(taken), _mm_set1_epi16(TAKEN_ENTRY)));
+            const __m128i c = mask(consonant);
+            _mm_store_si128(reinterpret_cast<__m128i*>(entry + 8 * half),
+                            _mm_or_si128(_mm_and_si128(c, syllable), _mm_andnot_si128(c, alone)));
+        }
+        for (std::size_t k = 0; k < BLOCK; ++k) {
+            const Chars& chars = BLOCK_ENTRIES[entry[k]];
+            std::memcpy(o, &chars, sizeof chars);
+            o += chars.size;
+        }
+        carry = static_cast<std::size_t>(_mm_movemask_epi8(consonant) >> (BLOCK - 1)) & 1;
+        i += BLOCK;
+    }
+    w = o;
+    after_consonant = carry;
+    return i;
+}
+#endif
+
 // The longest step: a consonant with its sign (or pulli), twelve bytes each
 // at most, written through fixed-size copies of a whole Text, or one Chars.
 inline constexpr std::size_t STEP = 2 * sizeof(Text::bytes) + sizeof(Chars);
@@ -201,8 +289,11 @@ inline bool put_syllable(std::uint8_t*& w, LetterCode c, int v) noexcept {
 // returns where it stopped, past a vowel code that the consonant before it took.
 std::size_t run_fast(const std::uint8_t* p, std::size_t i, std::size_t stop, std::uint8_t*& w) noexcept {
     const std::size_t start = i;
-    std::uint8_t* o = w;
     std::size_t after_consonant = 0;  // the code before the first was written by the full step
+#if defined(__SSE2__)
+    i = run_blocks(p, i, stop, w, after_consonant);
+#endif
+    std::uint8_t* o = w;
     for (; i < stop; ++i) {
         const CodeInfo& c = FAST.code[p[i]];
         if (c.stops) break;
