@@ -594,10 +594,11 @@ KAVIRON_BLOCK_BODY std::size_t read_blocks_body(const std::uint8_t* p, std::size
         alignas(16) std::uint16_t offset[BLOCK];
         blocks::offsets<2>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), row, offset);
         const auto* codes = reinterpret_cast<const std::uint8_t*>(CODES.data());
+        // Entry and size addressed from the table itself: no pointer to add first.
         for (std::size_t k = 0; k < BLOCK; ++k) {
-            const std::uint8_t* c = codes + offset[k];
-            std::memcpy(o, c, sizeof(Codes));
-            o += c[offsetof(Codes, size)];
+            const std::size_t at = offset[k];
+            std::memcpy(o, codes + at, sizeof(Codes));
+            o += codes[at + offsetof(Codes, size)];
         }
         i += BLOCK;
         low = high;

@@ -263,9 +263,16 @@ inline constexpr Meaning PASSED_AFTER = meaning([](Type t) -> std::uint8_t {
     return static_cast<std::uint8_t>((within(t, T_CONSONANT, T_LLA) ? 1 : 0) | (t == T_LLA ? 0 : 2) | (t == T_RA_SIGN ? 0 : 4) |
                                      (t == T_STROKE ? 0 : 8));
 });
-// Bamini's u forms and stroke.
+// A second part joined to the consonant before (the and of PART, JOINS,
+// CONSONANT_MASK and LLA_FREE around it, 1 .. 3) writes nothing.
+inline constexpr Meaning JOINED_ROW = blocks::meaning([](std::uint8_t joined) -> std::uint8_t { return joined != 0 ? EMPTY_ROW : 0; });
+// Bamini's u forms and stroke: the u form lengthened by the stroke after it,
+// the stroke after a u form nothing.  The rows come from the tables
+// themselves, so that no constant row is kept in a register.
 inline constexpr Meaning U_FORM_MASK = meaning([](Type t) -> std::uint8_t { return t == T_U_FORM ? 0xFF : 0; });
+inline constexpr Meaning U_FORM_ROW = meaning([](Type t) -> std::uint8_t { return t == T_U_FORM ? LENGTHENED_ROW : 0; });
 inline constexpr Meaning STROKE_MASK = meaning([](Type t) -> std::uint8_t { return t == T_STROKE ? 0xFF : 0; });
+inline constexpr Meaning STROKE_ROW = meaning([](Type t) -> std::uint8_t { return t == T_STROKE ? EMPTY_ROW : 0; });
 
 // The same rules for one byte, p[i], once the blocks have stopped before it:
 // whether the block before wrote it already, joined to the byte before.
@@ -291,8 +298,7 @@ KAVIRON_BLOCK_BODY std::size_t convert_blocks_body(const std::uint8_t* p, std::s
     static constexpr const std::array<Chars, ROWS * 256>& CHARS = BLOCK_CHARS[static_cast<int>(E)];
     const __m128i consonant = table(CONSONANT_MASK), sign_row = table(SIGN_ROW), joins = table(JOINS), part = table(PART),
                   lla_free = table(LLA_FREE), prebase_row = table(PREBASE_ROW), refused = table(REFUSED_HERE),
-                  passed = table(PASSED_AFTER), zero = _mm_setzero_si128(), empty_row = _mm_set1_epi8(EMPTY_ROW),
-                  u_form = table(U_FORM_MASK), stroke = table(STROKE_MASK), lengthened_row = _mm_set1_epi8(LENGTHENED_ROW);
+                  passed = table(PASSED_AFTER), zero = _mm_setzero_si128(), joined_row = table(JOINED_ROW);
     // The types of p[i - 2] .. p[i + 13], then of the 16 bytes after, each
     // found once: what one block looks ahead at, the next one starts with.
     __m128i low = n - i >= 2 * BLOCK ? blocks::types_of<TYPES<E>>(p + i - 2) : zero;
@@ -312,14 +318,12 @@ KAVIRON_BLOCK_BODY std::size_t convert_blocks_body(const std::uint8_t* p, std::s
         // joined to the consonant before.
         const __m128i joined = _mm_and_si128(_mm_and_si128(look(part, here), look(joins, before2)),
                                              _mm_and_si128(look(consonant, before), look(lla_free, after)));
-        __m128i empty = _mm_or_si128(look(prebase_row, here), _mm_andnot_si128(_mm_cmpeq_epi8(joined, zero), empty_row));
-        __m128i row = takes_sign;
+        __m128i row = _mm_or_si128(_mm_or_si128(takes_sign, look(prebase_row, here)), look(joined_row, joined));
         if constexpr (E == Encoding::Bamini) {
             // A u form and the stroke after it: the u form lengthened, the stroke nothing.
-            empty = _mm_or_si128(empty, _mm_and_si128(_mm_and_si128(look(stroke, here), look(u_form, before)), empty_row));
-            row = _mm_or_si128(row, _mm_and_si128(_mm_and_si128(look(u_form, here), look(stroke, after)), lengthened_row));
+            row = _mm_or_si128(row, _mm_and_si128(look(table(STROKE_ROW), here), look(table(U_FORM_MASK), before)));
+            row = _mm_or_si128(row, _mm_and_si128(look(table(U_FORM_ROW), here), look(table(STROKE_MASK), after)));
         }
-        row = _mm_or_si128(row, empty);
 
         const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // Each entry's offset in bytes, (row * 256 + byte) * 16, fits 16 bits.
@@ -329,10 +333,11 @@ KAVIRON_BLOCK_BODY std::size_t convert_blocks_body(const std::uint8_t* p, std::s
         const auto* chars = reinterpret_cast<const std::uint8_t*>(CHARS.data());
         // A local pointer: the bytes copied could alias `w` itself.
         std::uint8_t* o = w;
+        // Entry and size addressed from the table itself: no pointer to add first.
         for (std::size_t k = 0; k < BLOCK; ++k) {
-            const std::uint8_t* c = chars + offset[k];
-            std::memcpy(o, c, sizeof(Chars));
-            o += c[offsetof(Chars, size)];
+            const std::size_t at = offset[k];
+            std::memcpy(o, chars + at, sizeof(Chars));
+            o += chars[at + offsetof(Chars, size)];
         }
         w = o;
         i += BLOCK;

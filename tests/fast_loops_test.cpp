@@ -176,7 +176,7 @@ TEST(FastLoops, ReadLegacyAsBefore) {
         {FMT_TAB, {0xAA, 0xAB, 0xAC, 0xE8, 0xF7, 0xE5, 0xA3, 0xA2, 0xA4, 0xA6, 0xA7, 0xFA, 0xFB, 0xF3, 0xFE, 0xB0,
                    0xBC, 0x20, 0x0A, 0x80, 0x91, 'a', '\\', '@'}},
         {FMT_BAMINI, {'n', 'N', 'i', 'f', 's', 'x', 'h', 'p', 'P', ';', '{', '_', '+', '}', 'A', 'U', 'H', '[', '\\',
-                      ']', 'u', ' ', '\n', 0x80, 0xA7}},
+                      ']', 'u', ' ', '\n', 0x80, 0xA7, 0xA0, '5', '"', 0xFF}},
     };
 #if KAVIRON_LEGACY_BLOCKS
     // The blocks with AVX's forms and with SSSE3's: both are held to the reader before them.

@@ -110,12 +110,64 @@ KAVIRON_SSSE3 inline __m128i types_in_rows(__m128i high_digit, __m128i low_digit
 KAVIRON_SSSE3 inline __m128i high_digits(__m128i x) noexcept { return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0F)); }
 KAVIRON_SSSE3 inline __m128i low_digits(__m128i x) noexcept { return _mm_and_si128(x, _mm_set1_epi8(0x0F)); }
 
+// Whether only bytes below 0x80 have types other than 0.
+template <const TypeTable& T>
+consteval bool seven_bit_types() {
+    return !typed_row<T, 8>() && !typed_row<T, 9>() && !typed_row<T, 10>() && !typed_row<T, 11>() &&
+           !typed_row<T, 12>() && !typed_row<T, 13>() && !typed_row<T, 14>() && !typed_row<T, 15>();
+}
+
+// Where only bytes below 0x80 have types: row H's types xor row H - 1's.
+// The byte shuffle reads only the low digit of an index below 0x80 and gives
+// 0 for the others, so the shuffle of these by x - 16 * H (saturated, so
+// that bytes from 0x80 up stay negative) is row H's difference for the
+// bytes of row H and above, 0 for the rest; the xor of them all over H is
+// the byte's own row.
+template <const TypeTable& T, int H>
+consteval Meaning row_difference() {
+    Meaning m = row_of<T, H>();
+    if constexpr (H > 0) {
+        const Meaning before = row_of<T, H - 1>();
+        for (int lo = 0; lo < 16; ++lo) m.by_type[lo] = static_cast<std::uint8_t>(m.by_type[lo] ^ before.by_type[lo]);
+    }
+    return m;
+}
+
+consteval bool any_type(const Meaning& m) {
+    for (std::uint8_t t : m.by_type)
+        if (t != 0) return true;
+    return false;
+}
+
+template <const TypeTable& T, int H>
+KAVIRON_SSSE3 inline __m128i seven_bit_row(__m128i x) noexcept {
+    static constexpr Meaning DIFFERENCE = row_difference<T, H>();
+    if constexpr (!any_type(DIFFERENCE)) {
+        return _mm_setzero_si128();
+    } else if constexpr (H == 0) {
+        return look(table(DIFFERENCE), x);
+    } else {
+        return look(table(DIFFERENCE), _mm_subs_epi8(x, _mm_set1_epi8(static_cast<char>(16 * H))));
+    }
+}
+
+template <const TypeTable& T, int... H>
+KAVIRON_SSSE3 inline __m128i seven_bit_types_of(__m128i x, std::integer_sequence<int, H...>) noexcept {
+    __m128i t = _mm_setzero_si128();
+    ((t = _mm_xor_si128(t, seven_bit_row<T, H>(x))), ...);
+    return t;
+}
+
 // The types of q[0] .. q[15]: each byte's row of the type table by its high
 // digit, and its entry there by its low digit.
 template <const TypeTable& T>
 KAVIRON_SSSE3 inline __m128i types_of(const std::uint8_t* q) noexcept {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    return types_in_rows<T>(high_digits(x), low_digits(x), std::make_integer_sequence<int, 16>{});
+    if constexpr (seven_bit_types<T>()) {
+        return seven_bit_types_of<T>(x, std::make_integer_sequence<int, 8>{});
+    } else {
+        return types_in_rows<T>(high_digits(x), low_digits(x), std::make_integer_sequence<int, 16>{});
+    }
 }
 
 // The refused bytes as a set of (high digit, low digits) pairs: each high
