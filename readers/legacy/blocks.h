@@ -140,14 +140,16 @@ consteval bool any_type(const Meaning& m) {
 }
 
 template <const TypeTable& T, int H>
+inline constexpr Meaning ROW_DIFFERENCE = row_difference<T, H>();
+
+template <const TypeTable& T, int H>
 KAVIRON_SSSE3 inline __m128i seven_bit_row(__m128i x) noexcept {
-    static constexpr Meaning DIFFERENCE = row_difference<T, H>();
-    if constexpr (!any_type(DIFFERENCE)) {
+    if constexpr (!any_type(ROW_DIFFERENCE<T, H>)) {
         return _mm_setzero_si128();
     } else if constexpr (H == 0) {
-        return look(table(DIFFERENCE), x);
+        return look(table(ROW_DIFFERENCE<T, H>), x);
     } else {
-        return look(table(DIFFERENCE), _mm_subs_epi8(x, _mm_set1_epi8(static_cast<char>(16 * H))));
+        return look(table(ROW_DIFFERENCE<T, H>), _mm_subs_epi8(x, _mm_set1_epi8(static_cast<char>(16 * H))));
     }
 }
 
