@@ -15,6 +15,7 @@
 #include "app/detection_report.h"
 #include "conversion/format_table.h"
 #include "conversion/pipeline.h"
+#include "documents/convert_document.h"
 
 namespace kaviron {
 namespace {
@@ -152,9 +153,28 @@ int run_options(const Options& o) {
     // A lone text gets a second thread for its output; several texts are
     // spread over the cores instead, one thread each, as -j says.
     const ConversionPolicy policy{o.strict, o.lenient, jobs.size() == 1};
+    DocumentOptions document(o.from, o.to, o.style);
+    document.to_font = o.to_font;
+    for (const auto& [name, format] : o.fonts) document.fonts.add(name, format);
     auto worker = [&] {
         BatchHost host(lock, bar);
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            if (jobs[i].from.kind == Endpoint::Kind::File) {
+                // Documents convert whole, in their own kind; text streams as always.
+                std::optional<DocumentInput> input = examine_input(jobs[i].from.name, host);
+                if (!input || input->kind != DocumentKind::Text) {
+                    if (input && o.detect_from) {
+                        host.report_error("cannot convert document '" + jobs[i].from.name +
+                                          "': -f auto reads plain text only; give the format of its runs with -f FORMAT");
+                        input.reset();
+                    }
+                    if (!input || convert_document_input(jobs[i].from.name, *input, jobs[i].to, document, host, policy) == 0) {
+                        failed = true;
+                    }
+                    bar.file_done();
+                    continue;
+                }
+            }
             FormatCode source = o.from;
             if (o.detect_from) {
                 // Each input on its own: a folder may hold files of several formats.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "documents/convert_document.h"
+
 namespace kaviron {
 namespace {
 
@@ -82,6 +84,17 @@ int run_command_line(const ConversionRequest& request, PipelineHost& host) {
             host.report_error("format " + std::to_string(code) +
                               " has no character in the three-character form; name it with -f and -t");
             return 1;
+        }
+    }
+    if (!request.input.empty()) {
+        // A document converts whole, into a document of its own kind.
+        std::optional<DocumentInput> document = examine_input(request.input, host);
+        if (!document) return 1;
+        if (document->kind != DocumentKind::Text) {
+            DocumentOptions options(request.source, request.target, request.style);
+            return convert_document_input(request.input, *document, Endpoint::named(request.output), options, host, {}) != 0
+                       ? 0
+                       : 1;
         }
     }
     int converted = convert_text(request.source, request.target, request.style, request.input, request.output, host);

@@ -28,6 +28,9 @@ int print_options_help() {
     std::string text = usage_text() +
                        "\nConverts Tamil text between formats. No FILE or \"-\" reads standard input; no -o writes\n"
                        "standard output. With -d DIR each FILE is converted into DIR, N at a time (-j N).\n"
+                       "Documents (.docx .odt .rtf .html) convert into documents of the same kind: the runs\n"
+                       "in a font of FROM (--font NAME=FORMAT names more) are converted and set in the\n"
+                       "target's font (--to-font NAME chooses another); everything else is kept.\n"
                        "\n" + option_list_text() +
                        "\nFormats (--list-formats):\n";
     for (const FormatName& f : format_names()) {

@@ -10,6 +10,7 @@ namespace kaviron {
 std::string usage_text() {
     return "usage: kaviron -f FROM|auto -t TO [-s modern|old|proposed] [FILE...] [-o OUT | -d DIR] [-j N]\n"
            "               [--strict] [--lenient] [--from-clipboard] [--to-clipboard]\n"
+           "               [--font NAME=FORMAT]... [--to-font NAME]\n"
            "       kaviron --detect [--json] [FILE...]\n"
            "       kaviron --list-formats | --help | --version\n"
            "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form: format codes 1 to 9)\n";
@@ -27,6 +28,8 @@ const std::vector<OptionHelp>& option_help() {
         {"--lenient", "", "read invalid UTF-8 as U+FFFD instead of failing"},
         {"--from-clipboard", "", "read the clipboard instead of standard input"},
         {"--to-clipboard", "", "write the clipboard instead of standard output"},
+        {"--font", "NAME=FORMAT", "documents: runs in font NAME hold FORMAT (the source)"},
+        {"--to-font", "NAME", "documents: set converted runs in font NAME"},
         {"--detect", "", "say which format each FILE is in, then exit"},
         {"--json", "", "with --detect: one JSON object per FILE"},
         {"--list-formats", "", "list the formats and their codes, then exit"},
@@ -143,6 +146,18 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 return fail("option -j needs a positive number, not '" + value + "'");
             }
             o.jobs = n;
+        } else if (arg == "--font") {
+            if (!take_value()) return needs_value("NAME=FORMAT");
+            std::size_t eq = value.rfind('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
+                return fail("option --font needs NAME=FORMAT, not '" + value + "'");
+            }
+            std::optional<FormatCode> code = format_by_name(value.substr(eq + 1));
+            if (!code) return fail("unknown format '" + value.substr(eq + 1) + "' in --font (see --list-formats)");
+            o.fonts.emplace_back(value.substr(0, eq), *code);
+        } else if (arg == "--to-font") {
+            if (!take_value() || value.empty()) return needs_value("a font name");
+            o.to_font = value;
         } else if (arg == "--strict" && !inline_value) {
             o.strict = true;
         } else if (arg == "--lenient" && !inline_value) {
@@ -181,6 +196,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         if (o.inputs.empty()) return fail("-d DIR needs input files");
     }
     if (o.strict && o.lenient) return fail("give either --strict or --lenient, not both");
+    if (o.detect_from && !o.fonts.empty()) return fail("--font goes with a named source format, not -f auto");
+    for (const auto& [name, format] : o.fonts) {
+        if (format != o.from) {
+            return fail("--font " + name + "=" + format_name(format) + " names a format other than the source '" +
+                        format_name(o.from) + "'");
+        }
+    }
     return o;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The command line for today's users:
 //   kaviron -f FROM -t TO [-s STYLE] [FILE...] [-o OUT | -d DIR] [-j N] [--strict] [--lenient]
+//           [--font NAME=FORMAT]... [--to-font NAME]
 //   kaviron --detect [--json] [FILE...]
 // FROM may be "auto": each input's format is detected from its start.
 // It is chosen whenever the first argument starts with "-"; otherwise the
 // three-character command line applies.
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,10 @@ struct Options {
     unsigned jobs = 0;  // 0: one per core
     bool strict = false;
     bool lenient = false;
+    // Documents: fonts whose runs hold source text, beside the known ones,
+    // and the font converted runs are set in.
+    std::vector<std::pair<std::string, FormatCode>> fonts;
+    std::string to_font;
 };
 
 // On a usage error: nullopt and `error` holds one line saying what is wrong.

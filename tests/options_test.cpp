@@ -136,7 +136,8 @@ TEST(OptionHelp, ListsEveryOptionOfTheUsage) {
 // list shows one: none of them may come back as an unknown option.
 TEST(OptionHelp, EveryListedNameIsAnOption) {
     const std::map<std::string, std::string> sample_value = {
-        {"FORMAT", "unicode"}, {"STYLE", "old"}, {"OUT", "out.txt"}, {"DIR", "out"}, {"N", "2"}};
+        {"FORMAT", "unicode"}, {"STYLE", "old"}, {"OUT", "out.txt"}, {"DIR", "out"}, {"N", "2"},
+        {"NAME=FORMAT", "Latha=unicode"}, {"NAME", "Noto Sans Tamil"}};
     for (const OptionHelp& o : option_help()) {
         ASSERT_FALSE(help_names(o).empty());
         for (const std::string& name : help_names(o)) {

@@ -25,6 +25,14 @@ static_assert(std::size(FORMAT_DESCRIPTIONS) == 13);
 
 constexpr std::string_view NELVI_OPEN_DESCRIPTION = "Nelvi/Madurai Format (*.TXT)";
 
+// Documents convert into documents of their own kind, their formatting kept.
+const FileType DOCUMENT_TYPES[] = {
+    {"Word Documents (*.docx)", "*.docx"},
+    {"OpenDocument Texts (*.odt)", "*.odt"},
+    {"RTF Documents (*.rtf)", "*.rtf"},
+    {"Web Pages (*.html *.htm)", "*.html *.htm"},
+};
+
 }  // namespace
 
 std::string_view format_description(FormatCode format, PromptMode mode) {
@@ -45,6 +53,7 @@ std::vector<FileType> file_type_list(PromptMode mode, FormatCode format) {
         list.push_back(std::move(t));
     }
     list.push_back({"Text Files(*.TXT)", "*.TXT"});
+    for (const FileType& t : DOCUMENT_TYPES) list.push_back(t);
     list.push_back({"All Files(*.*)", "*.*"});
     return list;
 }

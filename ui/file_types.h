@@ -22,8 +22,9 @@ struct FileType {
 };
 
 // The chosen format first (when it has a description), then "Text
-// Files(*.TXT)" and "All Files(*.*)".  The pattern is what follows the
-// description's last "(" without its final character.
+// Files(*.TXT)", the document kinds (Word, OpenDocument, RTF, web pages)
+// and "All Files(*.*)".  The pattern is what follows the description's
+// last "(" without its final character.
 std::vector<FileType> file_type_list(PromptMode mode, FormatCode format);
 
 }  // namespace kaviron::ui

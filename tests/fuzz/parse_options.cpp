@@ -21,7 +21,8 @@ bool same(const Options& a, const Options& b) {
     return a.action == b.action && a.from == b.from && a.detect_from == b.detect_from && a.json == b.json &&
            a.to == b.to && a.style == b.style && a.inputs == b.inputs &&
            a.output == b.output && a.directory == b.directory && a.from_clipboard == b.from_clipboard &&
-           a.to_clipboard == b.to_clipboard && a.jobs == b.jobs && a.strict == b.strict && a.lenient == b.lenient;
+           a.to_clipboard == b.to_clipboard && a.jobs == b.jobs && a.strict == b.strict && a.lenient == b.lenient &&
+           a.fonts == b.fonts && a.to_font == b.to_font;
 }
 
 // The options as a user would type them, every file after "--".
@@ -36,6 +37,8 @@ std::vector<std::string> as_arguments(const Options& o) {
     if (o.lenient) args.push_back("--lenient");
     if (o.from_clipboard) args.push_back("--from-clipboard");
     if (o.to_clipboard) args.push_back("--to-clipboard");
+    for (const auto& [name, format] : o.fonts) args.insert(args.end(), {"--font", name + "=" + kaviron::format_name(format)});
+    if (!o.to_font.empty()) args.insert(args.end(), {"--to-font", o.to_font});
     args.push_back("--");
     args.insert(args.end(), o.inputs.begin(), o.inputs.end());
     return args;

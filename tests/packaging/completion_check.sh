@@ -54,7 +54,9 @@ check "--from=nelvi" kaviron --from=n
 check "nelvi" kaviron --from = n
 check "modern|old|proposed" kaviron --style = ""
 check "--strict" kaviron --str
-check "--to|--to-clipboard" kaviron -f nelvi --to
+check "--to|--to-clipboard|--to-font" kaviron -f nelvi --to
+# A font for documents: what follows the "=" of NAME=FORMAT is a format.
+check "OldFace=madurai|OldFace=mylai" kaviron -f mylai -t unicode --font OldFace=m
 check "" kaviron -j ""
 check "in dir|out" kaviron -f tscii -t unicode -d ""
 check "in dir|input one.txt|input2.txt" kaviron -f tscii -t unicode in

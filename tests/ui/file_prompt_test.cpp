@@ -25,7 +25,9 @@ private slots:
         QTest::addColumn<PromptMode>("mode");
         QTest::addColumn<int>("format");
         QTest::addColumn<QStringList>("pairs");  // description, pattern, ...
-        const QStringList rest = {"Text Files(*.TXT)", "*.TXT", "All Files(*.*)", "*.*"};
+        const QStringList rest = {"Text Files(*.TXT)",          "*.TXT",  "Word Documents (*.docx)",  "*.docx",
+                                  "OpenDocument Texts (*.odt)", "*.odt",  "RTF Documents (*.rtf)",    "*.rtf",
+                                  "Web Pages (*.html *.htm)",   "*.html *.htm", "All Files(*.*)", "*.*"};
         QTest::newRow("Mylai, open") << PromptMode::Open << 1 << QStringList{"Mylai Format (*.MYL)", "*.MYL"} + rest;
         QTest::newRow("Mylai, save") << PromptMode::Save << 1 << QStringList{"Mylai Format (*.MYL)", "*.MYL"} + rest;
         QTest::newRow("glyph, open") << PromptMode::Open << 2 << QStringList{"Kaviron Format (*.KVR)", "*.KVR"} + rest;

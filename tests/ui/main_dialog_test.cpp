@@ -381,6 +381,39 @@ private slots:
         QCOMPARE(shown[1].text, QString::fromUtf8(MSG_NOT_CONVERTED.data(), MSG_NOT_CONVERTED.size()));
     }
 
+    void documentsConvertIntoTheirOwnKind() {
+        // An RTF document: English in Arial, vaNakkam in KAVIRON.TTF's encoding.
+        QTemporaryDir dir;
+        const QString in = dir.filePath("letter.rtf"), out = dir.filePath("letter-unicode.rtf");
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 KAVIRON;}}{\\f0 Dear }{\\f1\\b \\'ae\\'a6\\'a1\\'dc\\'a1\\'aa\\'db}\\par}");
+        f.close();
+        MainDialog real(nullptr);
+        real.button(IDC_FROM_FILE)->click();
+        real.button(IDC_TO_FILE)->click();
+        real.button(IDC_SRC_GLYPH)->click();
+        real.button(IDC_DST_UNICODE)->click();
+        FilePrompt::set_next_answer(in);
+        FilePrompt::set_next_answer(out);
+        real.button(IDOK)->click();
+        std::vector<MessageBox::Shown> shown = MessageBox::take_shown();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, QString("Converted"));
+        QFile result(out);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        const QByteArray rtf = result.readAll();
+        QVERIFY2(rtf.startsWith("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 KAVIRON;}{\\f2\\fnil\\fcharset0 Noto Sans Tamil;}}{\\f0 Dear }"),
+                 rtf.constData());
+        // vaNakkam in Unicode: U+0BB5 U+0BA3 U+0B95 U+0BCD U+0B95 U+0BAE U+0BCD.
+        QVERIFY2(rtf.contains("\\u2997?\\u2979?\\u2965?\\u3021?\\u2965?\\u2990?\\u3021?"), rtf.constData());
+        // Every prompt offered the document kinds.
+        for (const FilePrompt::Request& r : FilePrompt::take_requests()) {
+            QVERIFY(r.filters.contains("RTF Documents (*.rtf)"));
+            QVERIFY(r.filters.contains("Word Documents (*.docx)"));
+        }
+    }
+
     void closeAndEscape() {
         click(IDCANCEL);
         QVERIFY(!dialog->isVisible());

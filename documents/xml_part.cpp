@@ -1,0 +1,177 @@
+#include "documents/xml_part.h"
+
+#include <utility>
+#include <vector>
+
+#include "documents/document_error.h"
+
+namespace kaviron {
+namespace {
+
+std::string where(std::string_view name, std::size_t offset) {
+    return "in '" + std::string(name) + "' at byte " + std::to_string(offset);
+}
+
+bool starts_with_at(std::string_view s, std::size_t i, std::string_view what) {
+    return s.compare(i, what.size(), what) == 0;
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Unpaired surrogates become U+FFFD; the parser then sees well-formed UTF-8.
+std::string utf16_to_utf8(std::string_view bytes, bool little_endian) {
+    std::string out;
+    auto unit = [&](std::size_t k) -> char32_t {
+        auto b0 = static_cast<unsigned char>(bytes[k]), b1 = static_cast<unsigned char>(bytes[k + 1]);
+        return little_endian ? (b0 | (b1 << 8)) : ((b0 << 8) | b1);
+    };
+    auto put = [&](char32_t c) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    };
+    for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
+        char32_t c = unit(k);
+        if (c >= 0xD800 && c < 0xDC00 && k + 3 < bytes.size()) {
+            char32_t low = unit(k + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                put(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+                k += 2;
+                continue;
+            }
+        }
+        put(c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
+    }
+    return out;
+}
+
+class StringWriter : public pugi::xml_writer {
+public:
+    std::string text;
+    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+}  // namespace
+
+void check_xml_safety(std::string_view s, std::string_view name) {
+    // Two-byte encodings are checked after conversion by the caller; this
+    // scan reads the ASCII-compatible ones.
+    std::size_t i = 0;
+    auto skip_to = [&](std::string_view end) {
+        std::size_t at = s.find(end, i);
+        i = at == std::string_view::npos ? s.size() : at + end.size();
+    };
+    while (i < s.size()) {
+        char c = s[i];
+        if (c == '<') {
+            if (starts_with_at(s, i, "<!--")) {
+                i += 4;
+                skip_to("-->");
+            } else if (starts_with_at(s, i, "<![CDATA[")) {
+                i += 9;
+                skip_to("]]>");
+            } else if (starts_with_at(s, i, "<?")) {
+                i += 2;
+                skip_to("?>");
+            } else if (starts_with_at(s, i, "<!")) {
+                throw DocumentError("DOCTYPE or entity declaration " + where(name, i) +
+                                    " (documents of this kind have none; it is not read)");
+            } else {
+                ++i;
+            }
+        } else if (c == '&') {
+            std::size_t j = i + 1;
+            bool ok = false;
+            if (j < s.size() && s[j] == '#') {
+                ++j;
+                bool hex = j < s.size() && s[j] == 'x';
+                if (hex) ++j;
+                std::size_t digits = j;
+                while (j < s.size() && (hex ? is_hex(s[j]) : (s[j] >= '0' && s[j] <= '9'))) ++j;
+                ok = j > digits && j < s.size() && s[j] == ';';
+            } else {
+                for (std::string_view e : {"amp;", "lt;", "gt;", "quot;", "apos;"}) {
+                    if (starts_with_at(s, j, e)) ok = true;
+                }
+            }
+            if (!ok) {
+                std::size_t end = s.find_first_of("; <", i);
+                std::string ref(s.substr(i, std::min<std::size_t>(end == std::string_view::npos ? 12 : end - i + 1, 24)));
+                throw DocumentError("undefined entity reference '" + ref + "' " + where(name, i) +
+                                    " (only the predefined ones are read)");
+            }
+            i = j + 1;
+        } else {
+            ++i;
+        }
+    }
+}
+
+XmlPart::XmlPart(std::string_view bytes, std::string name) : name_(std::move(name)) {
+    std::string utf8_copy;
+    std::string_view text = bytes;
+    auto u8 = [](char c) { return static_cast<unsigned char>(c); };
+    if (bytes.size() >= 2 && ((u8(bytes[0]) == 0xFF && u8(bytes[1]) == 0xFE) || (u8(bytes[0]) == 0xFE && u8(bytes[1]) == 0xFF))) {
+        // UTF-16: converted first, so the safety scan and the parser read UTF-8.
+        encoding_ = u8(bytes[0]) == 0xFF ? pugi::encoding_utf16_le : pugi::encoding_utf16_be;
+        utf8_copy = utf16_to_utf8(bytes.substr(2), encoding_ == pugi::encoding_utf16_le);
+        text = utf8_copy;
+    } else if (bytes.size() >= 3 && u8(bytes[0]) == 0xEF && u8(bytes[1]) == 0xBB && u8(bytes[2]) == 0xBF) {
+        bom_ = true;
+        text = bytes.substr(3);
+    }
+    check_xml_safety(text, name_);
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
+                             pugi::parse_comments | pugi::parse_pi;
+    pugi::xml_parse_result r = doc_.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+    if (!r) {
+        throw DocumentError("invalid XML " + where(name_, static_cast<std::size_t>(r.offset)) + ": " +
+                            r.description());
+    }
+    if (!doc_.document_element()) throw DocumentError("no XML element in '" + name_ + "'");
+    // The readers walk the tree recursively; documents never nest this deep.
+    std::vector<std::pair<pugi::xml_node, std::size_t>> stack{{doc_.document_element(), 1}};
+    while (!stack.empty()) {
+        auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (depth > MAX_XML_DEPTH) {
+            throw DocumentError("XML nested deeper than " + std::to_string(MAX_XML_DEPTH) + " elements in '" + name_ + "'");
+        }
+        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_element) stack.emplace_back(c, depth + 1);
+        }
+    }
+}
+
+std::string XmlPart::save() const {
+    StringWriter w;
+    unsigned flags = pugi::format_raw | pugi::format_no_declaration;
+    if (bom_ || encoding_ != pugi::encoding_utf8) flags |= pugi::format_write_bom;
+    doc_.save(w, "", flags, encoding_);
+    return std::move(w.text);
+}
+
+std::string XmlPart::prefix_of(std::initializer_list<std::string_view> uris, std::string_view fallback) const {
+    for (pugi::xml_attribute a : root().attributes()) {
+        std::string_view n = a.name();
+        if (n.rfind("xmlns:", 0) != 0) continue;
+        for (std::string_view u : uris) {
+            if (a.value() == u) return std::string(n.substr(6));
+        }
+    }
+    return std::string(fallback);
+}
+
+}  // namespace kaviron
