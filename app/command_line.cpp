@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <string>
+
 #include "documents/convert_document.h"
 
 namespace kaviron {
@@ -74,6 +76,16 @@ ConversionRequest parse_command_line(const std::vector<std::string>& words) {
 }
 
 int run_command_line(const ConversionRequest& request, PipelineHost& host) {
+    // One character a code: its digits name the formats 1 to 9, and the
+    // later ones are named with -f and -t only, so no other character
+    // becomes a format name by accident.
+    for (FormatCode code : {request.source, request.target}) {
+        if (code > FMT_MADURAI && code <= FMT_BAMINI) {
+            host.report_error("format " + std::to_string(code) +
+                              " has no character in the three-character form; name it with -f and -t");
+            return 1;
+        }
+    }
     if (!request.input.empty()) {
         // A document converts whole, into a document of its own kind.
         std::optional<DocumentInput> document = examine_input(request.input, host);

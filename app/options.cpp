@@ -13,7 +13,7 @@ std::string usage_text() {
            "               [--font NAME=FORMAT]... [--to-font NAME]\n"
            "       kaviron --detect [--json] [FILE...]\n"
            "       kaviron --list-formats | --help | --version\n"
-           "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form)\n";
+           "       kaviron SRC TGT STYLE [INPUT [OUTPUT]]   (three-character form: format codes 1 to 9)\n";
 }
 
 const std::vector<OptionHelp>& option_help() {
@@ -24,7 +24,7 @@ const std::vector<OptionHelp>& option_help() {
         {"-o, --output", "OUT", "write OUT instead of standard output"},
         {"-d, --directory", "DIR", "convert each FILE into DIR under its own name"},
         {"-j, --jobs", "N", "convert N files at a time (default: one per core)"},
-        {"--strict", "", "fail instead of writing \"?\" or look-alikes"},
+        {"--strict", "", "fail instead of writing \"?\", look-alikes or U+FFFD"},
         {"--lenient", "", "read invalid UTF-8 as U+FFFD instead of failing"},
         {"--from-clipboard", "", "read the clipboard instead of standard input"},
         {"--to-clipboard", "", "write the clipboard instead of standard output"},

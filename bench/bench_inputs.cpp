@@ -29,6 +29,7 @@ const std::vector<FormatName>& all_formats() {
         {FMT_MYLAI, "mylai"}, {FMT_GLYPH, "kaviron"},   {FMT_TYPEWRITER, "typewriter"},
         {FMT_CDAC, "cdac"},   {FMT_UNICODE, "unicode"}, {FMT_TSCII, "tscii"},
         {FMT_UNIVERSITY, "university"}, {FMT_NELVI, "nelvi"}, {FMT_MADURAI, "madurai"},
+        {FMT_TAM, "tam"},     {FMT_TAB, "tab"},         {FMT_BAMINI, "bamini"},
     };
     return formats;
 }

@@ -20,6 +20,8 @@
 #include "bench/bench_inputs.h"
 #include "core/stream.h"
 #include "readers/font_encoding.h"
+#include "readers/legacy.h"
+#include "readers/legacy_unicode.h"
 #include "readers/romanized.h"
 #include "readers/tscii.h"
 #include "readers/tscii_unicode.h"
@@ -27,6 +29,7 @@
 #include "readers/university.h"
 #include "writers/cdac.h"
 #include "writers/glyph_font.h"
+#include "writers/legacy.h"
 #include "writers/madurai.h"
 #include "writers/nelvi.h"
 #include "writers/tscii.h"
@@ -223,6 +226,21 @@ void register_all() {
     add("converter/convert_tscii_to_unicode", text_of(FMT_TSCII), [](auto& st, auto* t) {
         converter<TsciiUnicodeState, convert_tscii_to_unicode>(st, t, TsciiUnicodeState{});
     });
+    for (FormatCode f : {FMT_TAM, FMT_TAB, FMT_BAMINI}) {
+        LegacyReaderState r;
+        LegacyWriterState w;
+        LegacyUnicodeState u;
+        r.format = w.format = u.format = f;
+        add(std::string("converter/read_legacy/") + name_of(f), text_of(f), [r](auto& st, auto* t) {
+            converter<LegacyReaderState, read_legacy>(st, t, r);
+        });
+        add(std::string("converter/write_legacy/") + name_of(f), &inputs->letters, [w](auto& st, auto* t) {
+            converter<LegacyWriterState, write_legacy>(st, t, w);
+        });
+        add(std::string("converter/convert_legacy_to_unicode/") + name_of(f), text_of(f), [u](auto& st, auto* t) {
+            converter<LegacyUnicodeState, convert_legacy_to_unicode>(st, t, u);
+        });
+    }
 
     // Every reader and every writer chain from the format table.
     for (const FormatName& f : all_formats()) {

@@ -21,6 +21,15 @@ std::string invalid_input_message(const Diagnostics& d, const std::string& sourc
            " in " + source_name + ", the first at byte offset " + std::to_string(d.first_invalid_offset);
 }
 
+std::string untrusted_input_message(const Diagnostics& d, const std::string& source_name) {
+    if (d.untrusted_input == 0) return {};
+    char first[48];
+    std::snprintf(first, sizeof first, "0x%02X at byte offset %llu", d.first_untrusted_byte,
+                  static_cast<unsigned long long>(d.first_untrusted_offset));
+    return std::to_string(d.untrusted_input) + " byte" + (d.untrusted_input == 1 ? "" : "s") + " of " + source_name +
+           " that its encoding leaves unused or uncertain (the first: " + first + ")";
+}
+
 namespace {
 
 std::string characters(std::uint64_t n) { return std::to_string(n) + " character" + (n == 1 ? "" : "s"); }

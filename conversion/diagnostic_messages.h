@@ -12,6 +12,10 @@ namespace kaviron {
 // empty when there were none.
 std::string invalid_input_message(const Diagnostics& d, const std::string& source_name);
 
+// "N byte(s) of SOURCE that its encoding leaves unused or uncertain (the
+// first: 0xXX at byte offset K)"; empty when there were none.
+std::string untrusted_input_message(const Diagnostics& d, const std::string& source_name);
+
 // "N character(s) of SOURCE cannot be written in the target format and
 // became "?" (the first: U+XXXX 'c' on line L)", or "... became ASCII
 // look-alikes (...)", or both counts; empty when nothing was lost.

@@ -15,6 +15,9 @@ const std::vector<FormatName>& format_names() {
         {"university", FMT_UNIVERSITY, "univ 7", "University romanization (read only)"},
         {"nelvi", FMT_NELVI, "nel 8", "Nelvi romanization (reads Madurai too)"},
         {"madurai", FMT_MADURAI, "mad 9", "Madurai romanization"},
+        {"tam", FMT_TAM, "10", "TAM, Tamil Nadu's monolingual 8-bit glyph encoding (TAM- fonts)"},
+        {"tab", FMT_TAB, "11", "TAB, Tamil Nadu's bilingual 8-bit glyph encoding (TAB- fonts)"},
+        {"bamini", FMT_BAMINI, "baamini 12", "Bamini font's 7-bit glyph layout"},
     };
     return names;
 }

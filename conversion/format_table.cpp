@@ -1,6 +1,9 @@
 #include "conversion/format_table.h"
 
+#include "core/legacy/charts.h"
 #include "readers/font_encoding.h"
+#include "readers/legacy.h"
+#include "readers/legacy_unicode.h"
 #include "readers/romanized.h"
 #include "readers/tscii.h"
 #include "readers/tscii_unicode.h"
@@ -9,6 +12,7 @@
 #include "writers/cdac.h"
 #include "writers/foreign_mask.h"
 #include "writers/glyph_font.h"
+#include "writers/legacy.h"
 #include "writers/madurai.h"
 #include "writers/mylai.h"
 #include "writers/nelvi.h"
@@ -63,6 +67,14 @@ std::optional<Stages> reader_stages(FormatCode source) {
         case FMT_UNIVERSITY:
             s.push_back(make_stage<UniversityState, read_university, finish>());
             break;
+        case FMT_TAM:
+        case FMT_TAB:
+        case FMT_BAMINI: {
+            LegacyReaderState r;
+            r.format = source;
+            s.push_back(make_stage<LegacyReaderState, read_legacy, finish>(r));
+            break;
+        }
         case FMT_NELVI:
         case FMT_MADURAI:  // one reader serves both schemes
             s.push_back(make_stage<RomanizedState, read_romanized, finish>());
@@ -77,7 +89,7 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style, Format
     Stages s;
     const bool drop = unwritable == Unwritable::DROPPED;
     // Romanized sources keep the blank that ends a "\\tamil " switch; Unicode
-    // and TSCII text has no switches, so the blank goes with it.
+    // and the 8-bit encodings have no switches, so the blank goes with it.
     bool command_blanks = is_romanized(source);
     switch (target) {
         case FMT_GLYPH:
@@ -122,6 +134,16 @@ std::optional<Stages> writer_stages(FormatCode target, StyleOption style, Format
             s.push_back(make_stage<MaduraiState, write_madurai, finish>(w));
             break;
         }
+        case FMT_TAM:
+        case FMT_TAB:
+        case FMT_BAMINI: {
+            LegacyWriterState w;
+            w.format = target;
+            w.command_blanks = command_blanks;
+            w.losses.drop = drop;
+            s.push_back(make_stage<LegacyWriterState, write_legacy, finish>(w));
+            break;
+        }
         default:
             return std::nullopt;
     }
@@ -134,6 +156,14 @@ std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, St
         // One pass, the commonest legacy conversion; the same bytes as the two stages.
         Stages s;
         s.push_back(make_stage<TsciiUnicodeState, convert_tscii_to_unicode, finish>());
+        return s;
+    }
+    if (legacy::is_legacy_format(source) && target == FMT_UNICODE) {
+        // One pass again: the same bytes as the reader and the Unicode writer.
+        LegacyUnicodeState c;
+        c.format = source;
+        Stages s;
+        s.push_back(make_stage<LegacyUnicodeState, convert_legacy_to_unicode, finish>(c));
         return s;
     }
     std::optional<Stages> r = reader_stages(source);

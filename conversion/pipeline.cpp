@@ -127,6 +127,13 @@ bool accept_diagnostics(const Diagnostics& d, const std::string& source_name, Co
         }
         host.report_error("warning: " + what + ", read as U+FFFD");
     }
+    if (std::string what = untrusted_input_message(d, source_name); !what.empty()) {
+        if (policy.strict) {
+            host.report_error(what + " (without --strict they are read as U+FFFD)");
+            return false;
+        }
+        host.report_error("warning: " + what + ", read as U+FFFD");
+    }
     if (std::string what = lost_characters_message(d, source_name); !what.empty()) {
         if (policy.strict) {
             host.report_error(what);

@@ -61,6 +61,9 @@ struct Diagnostics {
     std::uint64_t approximated = 0;          // characters the target cannot hold, written as ASCII look-alikes
     char32_t first_approximated = 0;
     std::uint64_t first_approximated_line = 0;
+    std::uint64_t untrusted_input = 0;       // bytes the source's encoding leaves unused or uncertain, read as U+FFFD
+    std::uint64_t first_untrusted_offset = 0;
+    std::uint8_t first_untrusted_byte = 0;
 };
 
 inline constexpr std::size_t STEP_ROOM = 64;

@@ -17,6 +17,9 @@ inline constexpr FormatCode FMT_TSCII = 6;    // TSCII 1.7
 inline constexpr FormatCode FMT_UNIVERSITY = 7;
 inline constexpr FormatCode FMT_NELVI = 8;
 inline constexpr FormatCode FMT_MADURAI = 9;
+inline constexpr FormatCode FMT_TAM = 10;     // Tamil Nadu's monolingual glyph encoding
+inline constexpr FormatCode FMT_TAB = 11;     // its bilingual form: ASCII below 0x80
+inline constexpr FormatCode FMT_BAMINI = 12;  // the Bamini font's 7-bit glyph layout
 
 inline constexpr StyleOption STYLE_MODERN = 0;
 inline constexpr StyleOption STYLE_OLD = 1;

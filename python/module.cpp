@@ -133,7 +133,7 @@ public:
             if (track) lines = line_ends(in);
         }
         const bool failed = o.surrogate_at != SIZE_MAX ||
-                            (request_.errors == ErrorMode::STRICT && (o.new_invalid != 0 || o.new_lost != 0));
+                            (request_.errors == ErrorMode::STRICT && (o.new_invalid != 0 || o.new_untrusted != 0 || o.new_lost != 0));
         if (failed) {
             // The text so far cannot be written: start afresh for whatever comes next.
             std::uint64_t lines_before = lines_before_, bytes_before = bytes_before_;

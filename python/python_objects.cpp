@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+
+#include "core/legacy/charts.h"
 
 namespace kaviron::python {
 namespace {
@@ -155,6 +158,15 @@ InputText::InputText(py::handle data, FormatCode source, ErrorMode errors)
     if (source == FMT_UNICODE && errors == ErrorMode::IGNORE && shape_of_utf8(bytes).invalid_at != SIZE_MAX) {
         cleaned_ = without_ill_formed(bytes);
         bytes = ByteSpan(reinterpret_cast<const std::uint8_t*>(cleaned_.data()), cleaned_.size());
+    }
+    if (legacy::is_legacy_format(source) && errors == ErrorMode::IGNORE) {
+        const legacy::Encoding e = legacy::encoding_of(source);
+        auto untrusted = [e](std::uint8_t b) { return !legacy::glyph_at(e, b).trusted; };
+        if (std::any_of(bytes.begin(), bytes.end(), untrusted)) {
+            cleaned_.assign(bytes.begin(), bytes.end());
+            std::erase_if(cleaned_, [&](char c) { return untrusted(static_cast<std::uint8_t>(c)); });
+            bytes = ByteSpan(reinterpret_cast<const std::uint8_t*>(cleaned_.data()), cleaned_.size());
+        }
     }
     input_ = TextInput::of_bytes(bytes);
 }
@@ -387,6 +399,16 @@ void raise_for(const Outcome& o, const Request& r, const InputText& text, std::u
         raise_unicode_error(PyExc_UnicodeDecodeError, "utf-8", text.object(), at, at + len,
                             "invalid UTF-8 (" + plural(o.new_invalid, "ill-formed sequence") +
                                 "; errors='replace' reads them as U+FFFD)");
+    }
+    if (o.new_untrusted != 0) {
+        const TextInput& in = text.input();
+        std::size_t at = d.first_untrusted_offset >= bytes_before ? d.first_untrusted_offset - bytes_before : 0;
+        at = std::min<std::size_t>(at, in.bytes.size() == 0 ? 0 : in.bytes.size() - 1);
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", d.first_untrusted_byte);
+        raise_unicode_error(PyExc_UnicodeDecodeError, format_name(r.source), text.object(), at, at + 1,
+                            std::string("byte ") + byte + " is unused or uncertain in " + format_name(r.source) + " (" +
+                                plural(o.new_untrusted, "such byte") + "; errors='replace' reads them as U+FFFD)");
     }
     if (o.new_lost != 0) {
         // The first of the characters written as "?" and of those written as

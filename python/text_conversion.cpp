@@ -23,6 +23,7 @@ UnitsEncoded encode_from(const TextInput& input, std::size_t from, MutableByteSp
 
 void count_new(Outcome& o, const Diagnostics& before) {
     o.new_invalid = o.diagnostics.invalid_input - before.invalid_input;
+    o.new_untrusted = o.diagnostics.untrusted_input - before.untrusted_input;
     o.new_lost = o.diagnostics.lost + o.diagnostics.approximated - before.lost - before.approximated;
 }
 

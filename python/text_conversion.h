@@ -77,9 +77,10 @@ struct TextInput {
 
 struct Outcome {
     Diagnostics diagnostics;  // of the text so far
-    // Of them, met in this call: invalid input, and characters the target
-    // cannot hold (written as "?" or as ASCII look-alikes).
-    std::uint64_t new_invalid = 0, new_lost = 0;
+    // Of them, met in this call: invalid input, bytes the source's encoding
+    // leaves unused or uncertain, and characters the target cannot hold
+    // (written as "?" or as ASCII look-alikes).
+    std::uint64_t new_invalid = 0, new_untrusted = 0, new_lost = 0;
     std::size_t surrogate_at = SIZE_MAX;  // the unit index of a lone surrogate that stopped it
 };
 

@@ -154,6 +154,10 @@ public:
         return true;
     }
 
+    // The u sign just written becomes uu, for a stroke drawn after the u
+    // syllable; the caller knows that the last code is that sign.
+    void lengthen_u() noexcept { w_[-1] = 's'; }
+
     // An independent vowel, the aytham, a digit or a sign code.
     void letter(LetterCode c) noexcept {
         tamil();

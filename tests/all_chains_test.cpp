@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "chain_testing.h"
+#include "conversion/format_names.h"
 #include "conversion/format_table.h"
 #include "converter_testing.h"
 #include "core/stream.h"
@@ -37,8 +38,8 @@ protected:
 };
 
 TEST_F(AllChainsTest, EverySourceToEveryTarget) {
-    const FormatCode sources[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    const FormatCode targets[] = {1, 2, 3, 4, 5, 6, 8, 9};
+    const FormatCode sources[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const FormatCode targets[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
     for (FormatCode from : sources) {
         // The sample in the source's own format, made by the program's converters.
         std::string text = from == FMT_UNIVERSITY ? std::string("vaNakkam, thamizh; N2aan kiraan Aa\n")
@@ -46,8 +47,14 @@ TEST_F(AllChainsTest, EverySourceToEveryTarget) {
         spit(dir_ / "in", text);
         for (FormatCode to : targets) {
             SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
-            std::string code = std::to_string(from) + std::to_string(to) + "0";
-            testing::RunResult r = run_program({code, (dir_ / "in").string(), (dir_ / "out").string()});
+            // The three-character form has a digit for the formats 1 to 9;
+            // the others are named.
+            std::vector<std::string> args{std::to_string(from) + std::to_string(to) + "0", (dir_ / "in").string(),
+                                          (dir_ / "out").string()};
+            if (from > 9 || to > 9) {
+                args = {"-f", format_name(from), "-t", format_name(to), (dir_ / "in").string(), "-o", (dir_ / "out").string()};
+            }
+            testing::RunResult r = run_program(args);
             EXPECT_EQ(r.exit_code, 0) << r.err;
             std::string expected = convert_in_process(from, to, text);
             EXPECT_EQ(slurp(dir_ / "out"), expected);

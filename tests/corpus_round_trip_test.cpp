@@ -26,6 +26,9 @@ enum TargetBit : unsigned {
     TSCII = 1u << 6,
     NELVI = 1u << 7,
     MADURAI = 1u << 8,
+    TAM = 1u << 9,
+    TAB = 1u << 10,
+    BAMINI = 1u << 11,
 };
 constexpr unsigned FROM_GLYPHS = GLYPH_MODERN | GLYPH_OLD | GLYPH_PROPOSED | MYLAI | TYPEWRITER | CDAC;
 constexpr unsigned ROMANIZED = NELVI | MADURAI;
@@ -47,6 +50,9 @@ constexpr Target TARGETS[] = {
     {"TSCII", TSCII, FMT_TSCII, STYLE_MODERN},
     {"Nelvi", NELVI, FMT_NELVI, STYLE_MODERN},
     {"Madurai", MADURAI, FMT_MADURAI, STYLE_MODERN},
+    {"TAM", TAM, FMT_TAM, STYLE_MODERN},
+    {"TAB", TAB, FMT_TAB, STYLE_MODERN},
+    {"Bamini", BAMINI, FMT_BAMINI, STYLE_MODERN},
 };
 
 // Where the target cannot give the Unicode text back.  `pattern` is an
@@ -68,6 +74,8 @@ const Exception EXCEPTIONS[] = {
     {MYLAI | TYPEWRITER, ";", ",", "the semicolon is a glyph position (Mylai's i, the typewriter's pulli): the map writes a comma"},
     {MYLAI | TYPEWRITER | CDAC, "[A-Za-z]+", nullptr,
      "these fonts draw Tamil on the ASCII letters: a Latin word reads back as the Tamil its bytes draw"},
+    {TAM | BAMINI, "[A-Za-z]", "?", "TAM and Bamini draw Tamil on the ASCII letters: a Latin letter is written as \"?\""},
+    {BAMINI, "'", "?", "Bamini's quote keys draw curly quotes: the straight apostrophe is written as \"?\""},
     {ROMANIZED, "ஃ(?!ஃ)", "", "an aytham is written only as the \"q\" of a pair: the pair comes back as one aytham"},
     {ROMANIZED, "ட்ர", "ற்ற", "\"tr\" is read as rra, pulli, rra"},
     {ROMANIZED, "ட்த", "த்த", "\"tth\" is read as ta, pulli, ta"},
@@ -136,7 +144,7 @@ TEST(CorpusRoundTrip, EveryTargetGivesTheLineBackButForTheListedExceptions) {
         // The user-interface text, Latin words and punctuation among the
         // Tamil, goes to the targets that hold ASCII as it is.
         std::vector<std::string> lines = names;
-        if (!(t.bit & (MYLAI | TYPEWRITER | CDAC))) lines.insert(lines.end(), ui.begin(), ui.end());
+        if (!(t.bit & (MYLAI | TYPEWRITER | CDAC | TAM | BAMINI))) lines.insert(lines.end(), ui.begin(), ui.end());
         std::size_t failures = 0, changed = 0, marked = 0, marked_back = 0;
         for (const std::string& line : lines) {
             std::string back = convert(t.format, FMT_UNICODE, t.style, convert(FMT_UNICODE, t.format, t.style, line));

@@ -19,6 +19,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "conversion/format_names.h"
 #include "conversion/format_table.h"
@@ -174,6 +175,64 @@ TEST(DetectFormat, TamilWithLinesOfEnglishIsItsTamilFormat) {
             EXPECT_EQ(right, total);
         }
     }
+}
+
+TEST(DetectFormat, BaminiTextIsNamedTypewriterWhoseReaderReadsItsLetters) {
+    // Detection names Bamini text typewriter (same keyboard layout); that
+    // holds because the typewriter reader reads every letter Bamini writes:
+    // every syllable, and every line of the corpus that is Tamil and blanks,
+    // with no sign after a sign, and comes back through Bamini.
+    std::vector<std::string> lines;
+    const char* const signs[] = {"", "ா", "ி", "ீ", "ு", "ூ", "ெ", "ே", "ை", "ொ", "ோ", "ௌ", "்"};
+    for (const char* consonant : {"க", "ங", "ச", "ஞ", "ட", "ண", "த", "ந", "ப", "ம", "ய", "ர", "ல", "வ", "ழ",
+                                  "ள", "ற", "ன", "ஜ", "ஷ", "ஸ", "ஹ"}) {
+        for (const char* sign : signs) lines.push_back(std::string("அ") + consonant + sign + "ம");
+    }
+    for (const char* vowel : {"அ", "ஆ", "இ", "ஈ", "உ", "ஊ", "எ", "ஏ", "ஐ", "ஒ", "ஓ", "ஔ", "ஃ"}) {
+        lines.push_back(std::string(vowel) + "ம");
+    }
+    const std::size_t syllables = lines.size();
+    for (const training::CorpusPart& part : corpus().tamil) {
+        for (const std::string& line : part.lines) {
+            // Tamil letters are E0 AE/AF xx; a blank is the only other byte
+            // allowed.  Signs (U+0BBE..U+0BCD) come one after a letter.
+            bool letters = !line.empty(), after_sign = false;
+            for (std::size_t i = 0; letters && i < line.size();) {
+                if (line[i] == ' ') {
+                    after_sign = false;
+                    ++i;
+                    continue;
+                }
+                letters = i + 2 < line.size() && line[i] == '\xE0' && (line[i + 1] == '\xAE' || line[i + 1] == '\xAF');
+                if (!letters) break;
+                const unsigned code = 0x0B80 + (line[i + 1] == '\xAF' ? 0x40 : 0) + (static_cast<unsigned char>(line[i + 2]) & 0x3F);
+                const bool sign = code >= 0x0BBE && code <= 0x0BCD;
+                letters = !(sign && after_sign);
+                after_sign = sign;
+                i += 3;
+            }
+            if (letters) lines.push_back(line);
+        }
+    }
+    const std::string bamini = convert(FMT_UNICODE, FMT_BAMINI, training::joined(lines));
+    auto split = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> as_bamini = split(convert(FMT_BAMINI, FMT_UNICODE, bamini));
+    const std::vector<std::string> as_typewriter = split(convert(FMT_TYPEWRITER, FMT_UNICODE, bamini));
+    ASSERT_EQ(as_bamini.size(), lines.size());
+    ASSERT_EQ(as_typewriter.size(), lines.size());
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i >= syllables && as_bamini[i] != lines[i]) continue;
+        ++compared;
+        EXPECT_EQ(as_typewriter[i], lines[i]);
+    }
+    EXPECT_GT(compared, 5000u);
+    EXPECT_EQ(training::candidate_of(FMT_BAMINI), FMT_TYPEWRITER);
 }
 
 TEST(DetectFormat, ReadsTheSampleAndNoMore) {

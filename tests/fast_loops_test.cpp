@@ -13,9 +13,12 @@
 #include "chain_testing.h"
 #include "converter_testing.h"
 #include "readers/font_encoding.h"
+#include "readers/legacy.h"
+#include "readers/legacy/blocks.h"
 #include "readers/tscii.h"
 #include "reference/font_encoding_reader_before.h"
 #include "reference/foreign_mask_before.h"
+#include "reference/legacy_reader_before.h"
 #include "reference/tscii_reader_before.h"
 #include "reference/tscii_unicode_before.h"
 #include "readers/tscii_unicode.h"
@@ -160,6 +163,75 @@ TEST(FastLoops, ReadUnicodeAsBefore) {
         ASSERT_EQ(a.invalid, b.invalid);
         ASSERT_EQ(a.first_invalid, b.first_invalid);
     }
+}
+
+// TAM, TAB and Bamini text, with the bytes of every rule mixed in.
+TEST(FastLoops, ReadLegacyAsBefore) {
+    const struct {
+        FormatCode format;
+        std::vector<std::uint8_t> rule_bytes;
+    } formats[] = {
+        {FMT_TAM, {0xAA, 0xAB, 0xAC, 0xE8, 0xF7, 0xE5, 0xA3, 0xA2, 0xA4, 0xA7, 0x82, 0xFB, 0xF3, 0x76, 0xA6, 0xFE,
+                   0x41, 0x67, 0x98, 0xB0, 0x20, 0x0A, 0x80, 0x91, 0xA0, 0x40}},
+        {FMT_TAB, {0xAA, 0xAB, 0xAC, 0xE8, 0xF7, 0xE5, 0xA3, 0xA2, 0xA4, 0xA6, 0xA7, 0xFA, 0xFB, 0xF3, 0xFE, 0xB0,
+                   0xBC, 0x20, 0x0A, 0x80, 0x91, 'a', '\\', '@'}},
+        {FMT_BAMINI, {'n', 'N', 'i', 'f', 's', 'x', 'h', 'p', 'P', ';', '{', '_', '+', '}', 'A', 'U', 'H', '[', '\\',
+                      ']', 'u', ' ', '\n', 0x80, 0xA7, 0xA0, '5', '"', 0xFF}},
+    };
+#if KAVIRON_LEGACY_BLOCKS
+    // The blocks with AVX's forms and with SSSE3's: both are held to the reader before them.
+    for (const auto level : {legacy::blocks::Level::Avx, legacy::blocks::Level::Ssse3})
+#endif
+    for (const auto& f : formats) {
+        SCOPED_TRACE(static_cast<int>(f.format));
+#if KAVIRON_LEGACY_BLOCKS
+        SCOPED_TRACE(level == legacy::blocks::Level::Avx ? "AVX" : "SSSE3");
+        legacy::blocks::ceiling() = level;
+#endif
+        const FormatCode format = f.format;
+        const auto lines = corpus_in([format](const std::string& line) {
+            return testing::convert_through(FMT_UNICODE, format, STYLE_MODERN, line);
+        });
+        std::string all;
+        for (const std::string& line : lines) all += line;
+        auto one_now = [format](ByteSpan i, MutableByteSpan o) { return read_legacy(i, o, format); };
+        auto one_before = [format](ByteSpan i, MutableByteSpan o) {
+            LegacyReaderState fresh;
+            fresh.format = format;
+            return convert_whole(fresh, i, o,
+                                 [](LegacyReaderState& s, ByteSpan in, MutableByteSpan out, bool l) {
+                                     return reference::legacy_reader::read_legacy_before(s, in, out, l);
+                                 },
+                                 [](LegacyReaderState& s, MutableByteSpan out) { return reference::legacy_reader::finish_legacy_before(s, out); });
+        };
+        ASSERT_EQ(to_hex(testing::one_call(one_now, all, read_legacy_max_output(all.size()))),
+                  to_hex(testing::one_call(one_before, all, read_legacy_max_output(all.size()))));
+
+        LegacyReaderState fresh;
+        fresh.format = format;
+        auto now = [](LegacyReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_legacy(s, i, o, l); };
+        auto now_finish = [](LegacyReaderState& s, MutableByteSpan o) { return finish(s, o); };
+        auto before = [](LegacyReaderState& s, ByteSpan i, MutableByteSpan o, bool l) {
+            return reference::legacy_reader::read_legacy_before(s, i, o, l);
+        };
+        auto before_finish = [](LegacyReaderState& s, MutableByteSpan o) { return reference::legacy_reader::finish_legacy_before(s, o); };
+        expect_same_as_before(fresh, now, now_finish, before, before_finish, TextMaker(lines, f.rule_bytes));
+        // And what is counted as untrusted.
+        std::mt19937 rng(5);
+        const TextMaker make_text(lines, f.rule_bytes);
+        for (int round = 0; round < 100; ++round) {
+            const std::string text = make_text(rng, rng() % 3000);
+            std::vector<std::uint8_t> out(read_legacy_max_output(text.size()) + STEP_ROOM);
+            LegacyReaderState a = fresh, b = fresh;
+            ASSERT_EQ(read_legacy(a, testing::bytes_of(text), out, true).read, text.size());
+            ASSERT_EQ(reference::legacy_reader::read_legacy_before(b, testing::bytes_of(text), out, true).read, text.size());
+            ASSERT_EQ(a.untrusted.count, b.untrusted.count);
+            ASSERT_EQ(a.untrusted.first_offset, b.untrusted.first_offset);
+        }
+    }
+#if KAVIRON_LEGACY_BLOCKS
+    legacy::blocks::ceiling() = legacy::blocks::Level::Avx;
+#endif
 }
 
 // Mylai, glyph-font, typewriter and C-DAC text.

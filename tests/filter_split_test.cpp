@@ -25,7 +25,7 @@ struct Format {
 
 const Format FORMATS[] = {
     {"mylai", 1}, {"kaviron", 2}, {"typewriter", 3}, {"cdac", 4}, {"unicode", 5},
-    {"tscii", 6}, {"university", 7}, {"nelvi", 8}, {"madurai", 9},
+    {"tscii", 6}, {"university", 7}, {"nelvi", 8}, {"madurai", 9}, {"tam", 10}, {"tab", 11}, {"bamini", 12},
 };
 
 // Lines of Tamil words in letter code (syllables, lone consonants,

@@ -28,6 +28,10 @@ TEST(ParseOptions, FormatNamesAndAliases) {
         EXPECT_EQ(format_by_name(std::to_string(f.code)), f.code);
     }
     EXPECT_EQ(format_by_name("utf8"), 5);
+    EXPECT_EQ(format_by_name("tam"), FMT_TAM);
+    EXPECT_EQ(format_by_name("tab"), FMT_TAB);
+    EXPECT_EQ(format_by_name("baamini"), FMT_BAMINI);
+    EXPECT_EQ(format_by_name("12"), FMT_BAMINI);
     EXPECT_EQ(format_by_name("Unicode"), std::nullopt) << "names are exact";
     EXPECT_EQ(format_by_name(""), std::nullopt);
 }

@@ -33,7 +33,8 @@ TEST_F(ProgramTest, HelpAndVersionGoToStandardOutput) {
 TEST_F(ProgramTest, ListFormatsNamesEveryFormat) {
     testing::RunResult r = run_program({"--list-formats"});
     EXPECT_EQ(r.exit_code, 0);
-    for (const char* name : {"mylai", "kaviron", "typewriter", "cdac", "unicode", "tscii", "university", "nelvi", "madurai"}) {
+    for (const char* name : {"mylai", "kaviron", "typewriter", "cdac", "unicode", "tscii", "university", "nelvi", "madurai",
+                             "tam", "tab", "bamini"}) {
         EXPECT_NE(r.out.find(name), std::string::npos) << name;
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "chain_testing.h"
 #include "conversion/format_names.h"
@@ -57,6 +58,15 @@ std::vector<FormatCode> eight_bit_targets() {
     return targets;
 }
 
+// TAM and Bamini draw Tamil on the Latin letters' bytes: there the Latin
+// letters are lost too.
+bool holds_latin(FormatCode target) { return unwritten(run(target, Unwritable::QUESTION_MARK, "Latin").diagnostics) == 0; }
+
+std::string without_latin(std::string s) {
+    std::erase_if(s, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    return s;
+}
+
 TEST(Unwritable, NoEightBitTargetHoldsTheForeignCharactersOfTheseTests) {
     for (FormatCode target : eight_bit_targets()) {
         for (const char* c : FOREIGN) {
@@ -76,7 +86,8 @@ TEST(Unwritable, DroppedIsTheTextWithoutThemCountedAsWithThem) {
             EXPECT_EQ(dropped.diagnostics.approximated, marked.diagnostics.approximated);
             EXPECT_EQ(dropped.diagnostics.first_lost, marked.diagnostics.first_lost);
             EXPECT_EQ(dropped.diagnostics.first_lost_line, marked.diagnostics.first_lost_line);
-            EXPECT_EQ(dropped.out, run(target, Unwritable::QUESTION_MARK, without).out);
+            const std::string rest = holds_latin(target) ? std::string(without) : without_latin(without);
+            EXPECT_EQ(dropped.out, run(target, Unwritable::QUESTION_MARK, rest).out);
         }
     }
 }

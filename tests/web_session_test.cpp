@@ -172,19 +172,23 @@ TEST_F(WebModuleDetection, SaysWhatTheProgramSays) {
 TEST_F(WebModuleWarnings, ReadAsTheProgramsWarnings) {
     struct Case {
         const char* text;
+        const char* from;
         const char* to;
+        bool warns;
     };
     const Case cases[] = {
-        {"caf\xc3\xa9 \xf0\x9f\x98\x80 \xff ok\nline two \xc3\n", "kaviron"},
-        {"one\ntwo \xe0\xae\x95 \xe2\x82\xac\n", "tscii"},
-        {"plain ascii, nothing lost\n", "mylai"},
-        {"\xe0\xae\xb5\xe0\xae\xa3\xe0\xae\x95\xe0\xaf\x8d\xe0\xae\x95\xe0\xae\xae\xe0\xaf\x8d \xe2\x88\x9e\n", "nelvi"},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80 \xff ok\nline two \xc3\n", "unicode", "kaviron", true},
+        {"one\ntwo \xe0\xae\x95 \xe2\x82\xac\n", "unicode", "tscii", true},
+        {"plain ascii, nothing lost\n", "unicode", "mylai", false},
+        {"\xe0\xae\xb5\xe0\xae\xa3\xe0\xae\x95\xe0\xaf\x8d\xe0\xae\x95\xe0\xae\xae\xe0\xaf\x8d \xe2\x88\x9e\n", "unicode", "nelvi", false},
+        {"\x7f ok \x80\x81\n", "tam", "unicode", true},  // bytes the encoding leaves unused
+        {"\x7f ok \x80\x81\n", "tam", "kaviron", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.to);
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
         testing::spit(dir_ / "in.txt", c.text);
         testing::RunResult r = testing::run_program(
-            {"-f", "unicode", "-t", c.to, "--lenient", "in.txt", "-o", (dir_ / "out").string()}, "", {}, dir_);
+            {"-f", c.from, "-t", c.to, "--lenient", "in.txt", "-o", (dir_ / "out").string()}, "", {}, dir_);
         ASSERT_EQ(r.exit_code, 0) << r.err;
         std::string expected;
         std::istringstream err(r.err);
@@ -193,7 +197,8 @@ TEST_F(WebModuleWarnings, ReadAsTheProgramsWarnings) {
             ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
             expected += line.substr(prefix.size()) + "\n";
         }
-        WebSession* s = kv_open(FMT_UNICODE, *format_by_name(c.to), STYLE_MODERN);
+        EXPECT_EQ(!r.err.empty(), c.warns) << r.err;
+        WebSession* s = kv_open(*format_by_name(c.from), *format_by_name(c.to), STYLE_MODERN);
         std::string out = through_module(s, c.text, [] { return std::size_t{3}; });
         EXPECT_EQ(kv_warnings(s, "'in.txt'"), expected);
         EXPECT_EQ(out, testing::slurp(dir_ / "out"));

@@ -4,7 +4,8 @@
 // width, y in eighths of its height), in creation order, which is also the
 // tab order and the order of the radio groups.  Unicode and TSCII came
 // later: their buttons close their groups, below the others, with ids after
-// the first set's, and the dialog grew by their two rows.
+// the first set's, and the dialog grew by their two rows; TAM, TAB and
+// Bamini came after them in the same way, three rows more.
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -15,7 +16,7 @@ inline constexpr int IDD_MAIN = 104;
 inline constexpr std::string_view MAIN_DIALOG_CAPTION = "KAVIRON - Tamil Transliterator / Format Converter";
 inline constexpr std::string_view MAIN_DIALOG_FONT = "MS Sans Serif";
 inline constexpr int MAIN_DIALOG_FONT_POINTS = 8;
-inline constexpr int MAIN_DIALOG_X = 10, MAIN_DIALOG_Y = 10, MAIN_DIALOG_WIDTH = 321, MAIN_DIALOG_HEIGHT = 228;
+inline constexpr int MAIN_DIALOG_X = 10, MAIN_DIALOG_Y = 10, MAIN_DIALOG_WIDTH = 321, MAIN_DIALOG_HEIGHT = 264;
 
 inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDOK = 1;
@@ -44,6 +45,12 @@ inline constexpr int IDC_SRC_UNICODE = 1028;
 inline constexpr int IDC_SRC_TSCII = 1029;
 inline constexpr int IDC_DST_UNICODE = 1030;
 inline constexpr int IDC_DST_TSCII = 1031;
+inline constexpr int IDC_SRC_TAM = 1032;
+inline constexpr int IDC_SRC_TAB = 1033;
+inline constexpr int IDC_SRC_BAMINI = 1034;
+inline constexpr int IDC_DST_TAM = 1035;
+inline constexpr int IDC_DST_TAB = 1036;
+inline constexpr int IDC_DST_BAMINI = 1037;
 
 enum class ControlKind : std::uint8_t { DefPushButton, PushButton, StaticText, RadioButton };
 
@@ -87,6 +94,9 @@ inline constexpr ControlTemplate MAIN_DIALOG_CONTROLS[] = {
     {IDC_SRC_CDAC,       "IDC_SRC_CDAC",       RadioButton,   "C-DAC Tamil text",                                              5,   188, 101, 10, 0},
     {IDC_SRC_UNICODE,    "IDC_SRC_UNICODE",    RadioButton,   "Unicode Tamil text (UTF-8)",                                    5,   200, 109, 10, 0},
     {IDC_SRC_TSCII,      "IDC_SRC_TSCII",      RadioButton,   "TSCII Tamil text",                                              5,   212, 101, 10, 0},
+    {IDC_SRC_TAM,        "IDC_SRC_TAM",        RadioButton,   "TAM Tamil text",                                                5,   224, 101, 10, 0},
+    {IDC_SRC_TAB,        "IDC_SRC_TAB",        RadioButton,   "TAB Tamil text",                                                5,   236, 101, 10, 0},
+    {IDC_SRC_BAMINI,     "IDC_SRC_BAMINI",     RadioButton,   "Bamini Tamil text",                                             5,   248, 101, 10, 0},
     {IDC_STATIC,         "",                   StaticText,    "To Format",                                                     182, 116, 35,  7,  GROUP},
     {IDC_DST_NELVI,      "IDC_DST_NELVI",      RadioButton,   "Readable Romanized Tamil(Nelvi)",                               183, 128, 128, 10, GROUP | TAB},
     {IDC_DST_MADURAI,    "IDC_DST_MADURAI",    RadioButton,   "Readable Romanized Tamil(Madurai)",                             183, 140, 133, 10, 0},
@@ -96,6 +106,9 @@ inline constexpr ControlTemplate MAIN_DIALOG_CONTROLS[] = {
     {IDC_DST_CDAC,       "IDC_DST_CDAC",       RadioButton,   "C-DAC Tamil text",                                              183, 188, 99,  10, 0},
     {IDC_DST_UNICODE,    "IDC_DST_UNICODE",    RadioButton,   "Unicode Tamil text (UTF-8)",                                    183, 200, 109, 10, 0},
     {IDC_DST_TSCII,      "IDC_DST_TSCII",      RadioButton,   "TSCII Tamil text",                                              183, 212, 99,  10, 0},
+    {IDC_DST_TAM,        "IDC_DST_TAM",        RadioButton,   "TAM Tamil text",                                                183, 224, 99,  10, 0},
+    {IDC_DST_TAB,        "IDC_DST_TAB",        RadioButton,   "TAB Tamil text",                                                183, 236, 99,  10, 0},
+    {IDC_DST_BAMINI,     "IDC_DST_BAMINI",     RadioButton,   "Bamini Tamil text",                                             183, 248, 99,  10, 0},
     {IDC_STATIC,         "",                   StaticText,    INSTRUCTIONS_TEXT,                                               4,   5,   244, 34, GROUP},
     {IDC_STATIC,         "",                   StaticText,    "Install KAVIRON.TTF True type font using Control Panel-Fonts.", 4,   42,  211, 11, GROUP},
     {IDC_STYLE_OLD,      "IDC_STYLE_OLD",      RadioButton,   "Old Style ly, LY, ny, naa",                                     187, 66,  107, 10, GROUP | TAB},
@@ -103,6 +116,6 @@ inline constexpr ControlTemplate MAIN_DIALOG_CONTROLS[] = {
     {IDC_STYLE_PROPOSED, "IDC_STYLE_PROPOSED", RadioButton,   "Proposed Style koo, poo etc.",                                  187, 90,  107, 10, 0},
     // clang-format on
 };
-static_assert(std::size(MAIN_DIALOG_CONTROLS) == 32);
+static_assert(std::size(MAIN_DIALOG_CONTROLS) == 38);
 
 }  // namespace kaviron::ui

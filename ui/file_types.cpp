@@ -17,8 +17,11 @@ constexpr std::string_view FORMAT_DESCRIPTIONS[] = {
     /* 7 */ "University Format (*.TXT)",
     /* 8 */ "Nelvi Format (*.TXT)",
     /* 9 */ "Madurai Format (*.TXT)",
+    /* 10 */ "TAM Format (*.TXT)",
+    /* 11 */ "TAB Format (*.TXT)",
+    /* 12 */ "Bamini Format (*.TXT)",
 };
-static_assert(std::size(FORMAT_DESCRIPTIONS) == 10);
+static_assert(std::size(FORMAT_DESCRIPTIONS) == 13);
 
 constexpr std::string_view NELVI_OPEN_DESCRIPTION = "Nelvi/Madurai Format (*.TXT)";
 

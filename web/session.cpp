@@ -28,12 +28,16 @@ void WebSession::push(std::size_t n) { chain_.push(ByteSpan(input_.data(), std::
 
 void WebSession::finish() { chain_.finish(); }
 
-// The page reads invalid UTF-8 as U+FFFD and says so, as --lenient does:
-// a page has no error exit, and the reader sees the replaced characters.
+// The page reads invalid UTF-8 as U+FFFD and says so, as --lenient does,
+// and bytes an encoding leaves unused as the command line does without
+// --strict: a page has no error exit, and the reader sees what became of them.
 std::string WebSession::warnings(const std::string& source_name) const {
     Diagnostics d = chain_.diagnostics();
     std::string lines;
     if (std::string what = invalid_input_message(d, source_name); !what.empty()) {
+        lines += what + ", read as U+FFFD\n";
+    }
+    if (std::string what = untrusted_input_message(d, source_name); !what.empty()) {
         lines += what + ", read as U+FFFD\n";
     }
     if (std::string what = lost_characters_message(d, source_name); !what.empty()) lines += what + "\n";

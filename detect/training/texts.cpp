@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "conversion/format_names.h"
 #include "conversion/format_table.h"
@@ -143,7 +144,16 @@ std::vector<std::string> pages(const std::string& text, std::size_t length) {
     return out;
 }
 
+// Formats typed on the keyboard layout of an earlier format: the earlier
+// format's reader reads every letter they write as they do, and their texts
+// differ only in a few punctuation keys, too seldom to tell them apart.
+// Detection names the earlier format.
+constexpr std::pair<FormatCode, FormatCode> SAME_LAYOUT[] = {{FMT_BAMINI, FMT_TYPEWRITER}};
+
 FormatCode candidate_of(FormatCode format) {
+    for (const auto& [later, earlier] : SAME_LAYOUT) {
+        if (format == later) return candidate_of(earlier);
+    }
     // Every byte before every printable ASCII byte, then a blank: readers
     // that agree on all of it are one reader.
     static const std::map<FormatCode, FormatCode> candidates = [] {

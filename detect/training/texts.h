@@ -51,7 +51,8 @@ std::vector<std::string> snippets(const std::string& text, std::size_t length, s
 std::vector<std::string> pages(const std::string& text, std::size_t length);
 
 // The candidate of each readable format: formats whose readers read every
-// text alike share one, the lowest code.
+// text alike share one, the lowest code; so do formats typed on the same
+// keyboard layout (Bamini text is named typewriter).
 FormatCode candidate_of(FormatCode format);
 // Every candidate, NOT_TAMIL first, then the readable formats by code.
 std::vector<FormatCode> candidate_formats();

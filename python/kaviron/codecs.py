@@ -50,8 +50,9 @@ def _encode_errors(errors):
 
 
 def _decode_errors(errors):
-    # Every byte of the 8-bit and romanized formats reads as something, so
-    # decoding never meets an error and any known handler will do.
+    # Every byte of the 8-bit and romanized formats reads as something but
+    # the bytes TAM, TAB and Bamini leave unused or uncertain (an error when
+    # strict); another known handler is taken as strict, which hides nothing.
     if errors not in _ERRORS:
         codecs.lookup_error(errors)
         return "strict"

@@ -22,7 +22,7 @@ using namespace kaviron;
 using fuzzing::violated;
 
 const char* const TARGET = "stream_chain";
-constexpr FormatCode CODES[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr FormatCode CODES[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 struct Run {
     std::string out;
@@ -33,7 +33,8 @@ bool same(const Diagnostics& a, const Diagnostics& b) {
     return a.invalid_input == b.invalid_input && a.first_invalid_offset == b.first_invalid_offset && a.lost == b.lost &&
            a.first_lost == b.first_lost && a.first_lost_line == b.first_lost_line &&
            a.approximated == b.approximated && a.first_approximated == b.first_approximated &&
-           a.first_approximated_line == b.first_approximated_line;
+           a.first_approximated_line == b.first_approximated_line && a.untrusted_input == b.untrusted_input &&
+           a.first_untrusted_offset == b.first_untrusted_offset && a.first_untrusted_byte == b.first_untrusted_byte;
 }
 
 Run run_chain(Stages stages, ByteSpan text, std::size_t buffer, fuzzing::Choices* pieces) {
@@ -119,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!same(streamed.noticed, whole.noticed)) violated(TARGET, "pieces change what the chain noticed", input);
 
     // The clipboard takes the text up to its first zero byte, and the run
-    // follows the default policy: invalid input fails, lost characters warn.
+    // follows the default policy: invalid input fails, lost characters and
+    // untrusted bytes warn.
     std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
     std::string_view clip = all.substr(0, all.find('\0'));
     QuietHost host;
@@ -137,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             violated(TARGET, "invalid input on the clipboard was not refused with one message", input);
         }
     } else {
-        std::size_t warnings = expected.noticed.lost != 0 || expected.noticed.approximated != 0 ? 1 : 0;
+        std::size_t warnings = (expected.noticed.lost != 0 || expected.noticed.approximated != 0 ? 1 : 0) +
+                               (expected.noticed.untrusted_input != 0 ? 1 : 0);
         if (ok != 1 || host.said.size() != warnings || host.board.text != expected.out ||
             host.board.format != clipboard_format_of(target)) {
             violated(TARGET, "the clipboard path gives other text than the chain", input);

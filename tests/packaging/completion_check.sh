@@ -44,7 +44,8 @@ m_formats=$("$program" --list-formats | awk '$1 ~ /^m/ { print $1 }' | sort | pa
 check "madurai|mylai" kaviron -f m
 check "madurai|mylai" "$program" -f m
 check "madurai|mylai" kaviron -f unicode -t m
-check "tscii|typewriter" kaviron --to t
+check "tab|tam|tscii|typewriter" kaviron --to t
+check "bamini" kaviron -t ba
 check "unicode|university" kaviron --from unicode --to u
 check "$formats" kaviron -t ""
 check "modern|old|proposed" kaviron -s ""

@@ -1,4 +1,5 @@
 """kaviron.convert and kaviron.formats against the built program."""
+import codecs
 import random
 import sys
 
@@ -135,6 +136,34 @@ def test_invalid_utf8_in_each_mode(kaviron):
     assert (e.start, e.end) == (3, 5)
 
 
+LEGACY = ("tam", "tab", "bamini")
+
+
+def test_unused_bytes_of_tam_tab_and_bamini_in_each_mode(kaviron):
+    # A byte each encoding leaves unused, between Tamil letters: the program's
+    # --strict refuses it, its default reads it as U+FFFD; strict raises with
+    # its position, replace is the program's default, ignore leaves it out.
+    for fmt, unused in (("tam", 0x80), ("tab", 0x90), ("bamini", 0xC0)):
+        tamil = kaviron.convert("தமிழ் ", "unicode", fmt)
+        data = tamil + bytes([unused]) + tamil + bytes([unused, unused])
+        at = len(tamil)
+        e = pytest.raises(UnicodeDecodeError, kaviron.convert, data, fmt, "unicode").value
+        assert (e.encoding, e.object, e.start, e.end) == (fmt, data, at, at + 1)
+        assert "3 such bytes" in e.reason and f"0x{unused:02X}" in e.reason
+        code, _, _ = run_program(["-f", fmt, "-t", "unicode", "--strict"], data)
+        assert code != 0
+        code, lenient, _ = run_program(["-f", fmt, "-t", "unicode"], data)
+        assert code == 0 and lenient.decode() == "தமிழ் \ufffdதமிழ் \ufffd\ufffd"
+        assert kaviron.convert(data, fmt, "unicode", errors="replace") == lenient.decode()
+        assert kaviron.convert(data, fmt, "unicode", errors="ignore") == "தமிழ் தமிழ் "
+        # The incremental decoder names the byte in the piece that holds it.
+        d = codecs.getincrementaldecoder("kaviron-" + fmt)()
+        assert d.decode(data[: at - 1]) + d.decode(data[at - 1 : at]) == "தமிழ் "
+        e = pytest.raises(UnicodeDecodeError, d.decode, data[at:], final=True).value
+        assert (e.start, e.end) == (0, 1)
+        assert data.decode("kaviron-" + fmt, errors="ignore") == "தமிழ் தமிழ் "
+
+
 def test_lone_surrogates_in_each_mode(kaviron):
     text = "க\ud800a\udfffb"
     e = pytest.raises(UnicodeEncodeError, kaviron.convert, text, "unicode", "unicode").value
@@ -157,8 +186,12 @@ def test_any_bytes_through_any_pair_convert_or_raise_a_decode_error(kaviron):
                     kaviron.convert(data, source.name, target.name, errors="replace")
                     kaviron.convert(data, source.name, target.name, errors="ignore")
                     kaviron.convert(data, source.name, target.name)
-                except (UnicodeDecodeError, UnicodeEncodeError):
-                    assert source.name == "unicode" or target.name in ("tscii", "kaviron", "mylai", "typewriter", "cdac")
+                except UnicodeDecodeError:
+                    assert source.name in ("unicode", *LEGACY)
+                except UnicodeEncodeError:
+                    assert source.name == "unicode" or target.name in (
+                        "tscii", "kaviron", "mylai", "typewriter", "cdac", *LEGACY
+                    )
 
 
 def test_empty_text(kaviron):

@@ -41,7 +41,7 @@ def test_every_codec_gives_the_corpus_back_but_for_the_listed_exceptions(kaviron
 
         # As in the C++ test: the user-interface text, Latin words and
         # punctuation among the Tamil, goes to the targets that hold ASCII as it is.
-        lines = name_lines if fmt in ("mylai", "typewriter", "cdac") else name_lines + ui_lines
+        lines = name_lines if fmt in ("mylai", "typewriter", "cdac", "tam", "bamini") else name_lines + ui_lines
         failures = []
         for line in lines:
             back = there_and_back(line)

@@ -43,7 +43,10 @@ private slots:
         QTest::newRow("Unicode, save") << PromptMode::Save << 5 << QStringList{"Unicode Text (*.TXT)", "*.TXT"} + rest;
         QTest::newRow("TSCII, open") << PromptMode::Open << 6 << QStringList{"TSCII Format (*.TXT)", "*.TXT"} + rest;
         QTest::newRow("TSCII, save") << PromptMode::Save << 6 << QStringList{"TSCII Format (*.TXT)", "*.TXT"} + rest;
-        QTest::newRow("code 10") << PromptMode::Save << 10 << rest;
+        QTest::newRow("TAM, open") << PromptMode::Open << 10 << QStringList{"TAM Format (*.TXT)", "*.TXT"} + rest;
+        QTest::newRow("TAB, save") << PromptMode::Save << 11 << QStringList{"TAB Format (*.TXT)", "*.TXT"} + rest;
+        QTest::newRow("Bamini, open") << PromptMode::Open << 12 << QStringList{"Bamini Format (*.TXT)", "*.TXT"} + rest;
+        QTest::newRow("code 13") << PromptMode::Save << 13 << rest;
         QTest::newRow("code -16") << PromptMode::Open << -16 << rest;
     }
     void fileTypeList() {

@@ -85,9 +85,9 @@ private slots:
         QVERIFY(dialog->windowIcon().availableSizes().contains(QSize(64, 64)));
         const DialogUnits u = dialog->units();
         QVERIFY(u.average_width > 0 && u.height > 0);
-        QCOMPARE(dialog->size(), QSize(u.x(321), u.y(228)));
-        QCOMPARE(dialog->controls().size(), std::size_t(32));
-        for (std::size_t i = 0; i < 32; ++i) {
+        QCOMPARE(dialog->size(), QSize(u.x(321), u.y(264)));
+        QCOMPARE(dialog->controls().size(), std::size_t(38));
+        for (std::size_t i = 0; i < 38; ++i) {
             const ControlTemplate& t = MAIN_DIALOG_CONTROLS[i];
             QWidget* w = dialog->controls()[i];
             const QString where = QString("control %1 (%2)").arg(i + 1).arg(QString::fromUtf8(t.text.data(), t.text.size()));
@@ -124,8 +124,8 @@ private slots:
 
     void fiveRadioGroups() {
         const std::vector<std::vector<int>> groups = {
-            {1008, 1009}, {1010, 1011}, {1012, 1017, 1013, 1014, 1015, 1016, 1028, 1029},
-            {1018, 1019, 1020, 1021, 1022, 1023, 1030, 1031}, {1025, 1026, 1027}};
+            {1008, 1009}, {1010, 1011}, {1012, 1017, 1013, 1014, 1015, 1016, 1028, 1029, 1032, 1033, 1034},
+            {1018, 1019, 1020, 1021, 1022, 1023, 1030, 1031, 1035, 1036, 1037}, {1025, 1026, 1027}};
         for (const std::vector<int>& ids : groups) {
             QButtonGroup* group = dialog->button(ids.front())->group();
             QVERIFY(group && group->exclusive());
@@ -158,6 +158,9 @@ private slots:
         QTest::newRow("C-DAC source") << 1016 << 4 << 2 << 0;
         QTest::newRow("Unicode source") << 1028 << 5 << 2 << 0;
         QTest::newRow("TSCII source") << 1029 << 6 << 2 << 0;
+        QTest::newRow("TAM source") << 1032 << 10 << 2 << 0;
+        QTest::newRow("TAB source") << 1033 << 11 << 2 << 0;
+        QTest::newRow("Bamini source") << 1034 << 12 << 2 << 0;
         QTest::newRow("Nelvi target") << 1018 << 8 << 8 << 0;
         QTest::newRow("Madurai target") << 1019 << 8 << 9 << 0;
         QTest::newRow("glyph target") << 1020 << 8 << 2 << 0;
@@ -166,6 +169,9 @@ private slots:
         QTest::newRow("C-DAC target") << 1023 << 8 << 4 << 0;
         QTest::newRow("Unicode target") << 1030 << 8 << 5 << 0;
         QTest::newRow("TSCII target") << 1031 << 8 << 6 << 0;
+        QTest::newRow("TAM target") << 1035 << 8 << 10 << 0;
+        QTest::newRow("TAB target") << 1036 << 8 << 11 << 0;
+        QTest::newRow("Bamini target") << 1037 << 8 << 12 << 0;
         QTest::newRow("old style") << 1025 << 8 << 2 << 1;
         QTest::newRow("modern style") << 1026 << 8 << 2 << 0;
         QTest::newRow("proposed style") << 1027 << 8 << 2 << 2;
