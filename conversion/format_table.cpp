@@ -1,5 +1,6 @@
 #include "conversion/format_table.h"
 
+#include "conversion/unicode_tscii.h"
 #include "core/legacy/charts.h"
 #include "readers/font_encoding.h"
 #include "readers/legacy.h"
@@ -156,6 +157,14 @@ std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, St
         // One pass, the commonest legacy conversion; the same bytes as the two stages.
         Stages s;
         s.push_back(make_stage<TsciiUnicodeState, convert_tscii_to_unicode, finish>());
+        return s;
+    }
+    if (source == FMT_UNICODE && target == FMT_TSCII) {
+        // One pass the other way: the same bytes and diagnostics as the reader and the writer.
+        UnicodeTsciiState c;
+        c.writer.losses.drop = unwritable == Unwritable::DROPPED;
+        Stages s;
+        s.push_back(make_stage<UnicodeTsciiState, convert_unicode_to_tscii, finish>(c));
         return s;
     }
     if (legacy::is_legacy_format(source) && target == FMT_UNICODE) {
