@@ -28,6 +28,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #endif
 
 #include "readers/unicode_chart.h"
@@ -196,107 +199,131 @@ Stop run_units(const std::uint8_t* p, std::size_t& i, std::size_t stop, std::siz
 #if defined(__SSE2__)
 
 // The blocks.  A block starts where a unit starts and takes the units that
-// start in its 16 bytes: each lane that starts one picks its entry of UNITS
-// by the character there and the sign three bytes on.  It is refused
+// start in its WIDTH bytes: each lane that starts one picks its entry of
+// UNITS by the character there and the sign three bytes on.  It is refused
 // whole, nothing written, for a byte that is neither ASCII nor part of a
 // Tamil character, a sign that no consonant before it takes, ssa after ka
 // with the pulli or ra after sa with the pulli, and any unit that UNITS
 // refuses.  The last unit may be changed by what comes after the block; if
-// it could be (FOLDS), it is left to the next block.
-inline constexpr std::size_t BLOCK = 16;
-// A block reads the 16 bytes and the 8 after them; it writes at most a byte
-// for each byte it reads, and copies whole units.
-inline constexpr std::size_t BLOCK_READ = BLOCK + 8;
-inline constexpr std::size_t BLOCK_ROOM = BLOCK + 8 + sizeof(Unit);
+// it could be (FOLDS), it is left to the next block.  One loop
+// (unicode_tscii_blocks.inc) for 16 bytes with SSE2 and 32 with AVX2, over
+// the operations of its namespace.
 
-inline __m128i load(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i bytes_of(std::uint8_t b) noexcept { return _mm_set1_epi8(static_cast<char>(b)); }
-inline __m128i equal(__m128i x, std::uint8_t b) noexcept { return _mm_cmpeq_epi8(x, bytes_of(b)); }
-// 0xFF where x is in lo .. hi.
-inline __m128i in_range(__m128i x, std::uint8_t lo, std::uint8_t hi) noexcept {
-    const __m128i d = _mm_sub_epi8(x, bytes_of(lo));
-    return _mm_cmpeq_epi8(_mm_min_epu8(d, bytes_of(static_cast<std::uint8_t>(hi - lo))), d);
+// Codes the blocks compare with: 0x80 + a place in the Tamil block.
+inline constexpr std::uint8_t code_at(unsigned place) { return static_cast<std::uint8_t>(0x80 + place); }
+
+namespace sse2 {
+
+#define KAVIRON_BLOCKS_TARGET
+using V = __m128i;
+inline constexpr std::size_t WIDTH = 16;
+inline constexpr std::uint32_t ALL_LANES = 0xFFFF;
+
+inline V load(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline V zero() noexcept { return _mm_setzero_si128(); }
+inline V splat(std::uint8_t b) noexcept { return _mm_set1_epi8(static_cast<char>(b)); }
+inline V and_(V a, V b) noexcept { return _mm_and_si128(a, b); }
+inline V or_(V a, V b) noexcept { return _mm_or_si128(a, b); }
+inline V andnot_(V a, V b) noexcept { return _mm_andnot_si128(a, b); }  // b and not a
+inline V eq(V x, std::uint8_t b) noexcept { return _mm_cmpeq_epi8(x, splat(b)); }
+inline V sub(V x, std::uint8_t b) noexcept { return _mm_sub_epi8(x, splat(b)); }
+inline V below_0x80(V x) noexcept { return _mm_cmpgt_epi8(x, _mm_set1_epi8(-1)); }
+inline V in_range(V x, std::uint8_t lo, std::uint8_t hi) noexcept {
+    const V d = sub(x, lo);
+    return _mm_cmpeq_epi8(_mm_min_epu8(d, splat(static_cast<std::uint8_t>(hi - lo))), d);
 }
-// 0xFF where the bytes a, b, c start a Tamil character.
-inline __m128i tamil(__m128i a, __m128i b, __m128i c) noexcept {
-    return _mm_and_si128(_mm_and_si128(equal(a, 0xE0), equal(_mm_and_si128(b, bytes_of(0xFE)), 0xAE)),
-                         equal(_mm_and_si128(c, bytes_of(0xC0)), 0x80));
+inline V select(V where, V a, V b) noexcept { return or_(and_(where, a), andnot_(where, b)); }
+// Each lane gets the lane K before it; the first K get nothing.
+template <int K>
+inline V up(V x) noexcept { return _mm_slli_si128(x, K); }
+inline std::uint32_t lanes(V x) noexcept { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); }
+// Each lane's code with its row above it, as 16-bit entry numbers.
+inline void store_entries(V code, V row, std::uint16_t* entry) noexcept {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), _mm_unpacklo_epi8(code, row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry + 8), _mm_unpackhi_epi8(code, row));
 }
-// The place in the Tamil block of a character whose second and third bytes are b, c.
-inline __m128i place_of(__m128i b, __m128i c) noexcept {
-    return _mm_or_si128(_mm_and_si128(equal(b, 0xAF), bytes_of(0x40)), _mm_and_si128(c, bytes_of(0x3F)));
+// Counts per lane, one more where `hits` is 0xFF; and their sum.
+inline V count(V counts, V hits) noexcept { return _mm_sub_epi8(counts, hits); }
+inline std::uint64_t sum(V x) noexcept {
+    const V s = _mm_sad_epu8(x, zero());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si32(s)) + static_cast<std::uint64_t>(_mm_extract_epi16(s, 4));
 }
 
-// Blocks from p[i] on while BLOCK_READ bytes are at hand and `w` has
-// BLOCK_ROOM before `end`; returns where it stopped.
-std::size_t run_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w, const std::uint8_t* end,
-                       std::uint64_t& lines) noexcept {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i line_ends = zero;  // per lane, at most 255 blocks
-    unsigned counted = 0;
-    auto add_lines = [&] {
-        const __m128i sums = _mm_sad_epu8(line_ends, zero);
-        lines += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::uint64_t>(_mm_extract_epi16(sums, 4));
-        line_ends = zero;
-        counted = 0;
-    };
-    while (n - i >= BLOCK_READ && end - w >= static_cast<std::ptrdiff_t>(BLOCK_ROOM)) {
-        const std::uint8_t* q = p + i;
-        const __m128i b0 = load(q), b1 = load(q + 1), b2 = load(q + 2), b3 = load(q + 3), b4 = load(q + 4),
-                      b5 = load(q + 5);
-        const __m128i ascii = _mm_cmpgt_epi8(b0, _mm_set1_epi8(-1));
-        const __m128i lead = tamil(b0, b1, b2);
-        const __m128i covered = _mm_or_si128(_mm_or_si128(ascii, lead),
-                                             _mm_or_si128(_mm_slli_si128(lead, 1), _mm_slli_si128(lead, 2)));
-        const __m128i place = place_of(b1, b2);
-        const __m128i sign = _mm_and_si128(lead, in_range(place, FIRST_SIGN, LAST_SIGN));
-        const __m128i consonant = _mm_and_si128(lead, in_range(place, FIRST_CONSONANT_PLACE, LAST_CONSONANT_PLACE));
-        // A sign no consonant takes; ksha and sri from their parts.
-        const __m128i stray = _mm_andnot_si128(_mm_slli_si128(consonant, 3), sign);
-        const __m128i after_pulli = _mm_slli_si128(_mm_and_si128(sign, equal(place, LAST_SIGN)), 3);
-        const __m128i folded = _mm_and_si128(
-            _mm_and_si128(lead, after_pulli),
-            _mm_or_si128(_mm_and_si128(equal(place, PLACE_SSA), _mm_slli_si128(equal(place, PLACE_KA), 6)),
-                         _mm_and_si128(equal(place, PLACE_RA), _mm_slli_si128(equal(place, PLACE_SA), 6))));
-        if (_mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(stray, folded), covered)) != 0xFFFF) break;
+#include "conversion/unicode_tscii_blocks.inc"
+#undef KAVIRON_BLOCKS_TARGET
 
-        // The sign three bytes on, for a consonant: its row of UNITS.
-        const __m128i next_place = place_of(b4, b5);
-        const __m128i takes = _mm_and_si128(_mm_and_si128(consonant, tamil(b3, b4, b5)),
-                                            in_range(next_place, FIRST_SIGN, LAST_SIGN));
-        const __m128i row = _mm_and_si128(takes, _mm_sub_epi8(next_place, bytes_of(FIRST_SIGN - 1)));
-        const __m128i code = _mm_or_si128(_mm_and_si128(ascii, b0), _mm_andnot_si128(ascii, _mm_or_si128(place, bytes_of(0x80))));
-        alignas(16) std::uint16_t entry[BLOCK];
-        _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_unpacklo_epi8(code, row));
-        _mm_store_si128(reinterpret_cast<__m128i*>(entry + 8), _mm_unpackhi_epi8(code, row));
-        unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(sign, _mm_or_si128(ascii, lead))));
+}  // namespace sse2
 
-        // A local pointer: the bytes copied could alias `w` itself.
-        std::uint8_t* o = w;
-        unsigned meta = 0;
-        const unsigned last_start = 31u - static_cast<unsigned>(__builtin_clz(starts));
-        do {
-            const Unit& u = UNITS[entry[__builtin_ctz(starts)]];
-            std::memcpy(o, &u, sizeof(Unit));
-            o += size_of(u);
-            meta |= u.meta;
-            starts &= starts - 1;
-        } while (starts != 0);
-        if (meta & REFUSED) break;
-        const Unit& last = UNITS[entry[last_start]];
-        if (last.meta & FOLDS) {
-            o -= size_of(last);
-            i += last_start;
-        } else {
-            i += last_start + length_of(last);
-        }
-        w = o;
-        line_ends = _mm_sub_epi8(line_ends, equal(b0, '\n'));
-        if (++counted == 255) add_lines();
-    }
-    add_lines();
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define KAVIRON_UNICODE_TSCII_AVX2 1
+
+namespace avx2 {
+
+#define KAVIRON_BLOCKS_TARGET __attribute__((target("avx2")))
+using V = __m256i;
+inline constexpr std::size_t WIDTH = 32;
+inline constexpr std::uint32_t ALL_LANES = 0xFFFFFFFF;
+
+KAVIRON_BLOCKS_TARGET inline V load(const std::uint8_t* p) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+KAVIRON_BLOCKS_TARGET inline V zero() noexcept { return _mm256_setzero_si256(); }
+KAVIRON_BLOCKS_TARGET inline V splat(std::uint8_t b) noexcept { return _mm256_set1_epi8(static_cast<char>(b)); }
+KAVIRON_BLOCKS_TARGET inline V and_(V a, V b) noexcept { return _mm256_and_si256(a, b); }
+KAVIRON_BLOCKS_TARGET inline V or_(V a, V b) noexcept { return _mm256_or_si256(a, b); }
+KAVIRON_BLOCKS_TARGET inline V andnot_(V a, V b) noexcept { return _mm256_andnot_si256(a, b); }
+KAVIRON_BLOCKS_TARGET inline V eq(V x, std::uint8_t b) noexcept { return _mm256_cmpeq_epi8(x, splat(b)); }
+KAVIRON_BLOCKS_TARGET inline V sub(V x, std::uint8_t b) noexcept { return _mm256_sub_epi8(x, splat(b)); }
+KAVIRON_BLOCKS_TARGET inline V below_0x80(V x) noexcept { return _mm256_cmpgt_epi8(x, _mm256_set1_epi8(-1)); }
+KAVIRON_BLOCKS_TARGET inline V in_range(V x, std::uint8_t lo, std::uint8_t hi) noexcept {
+    const V d = sub(x, lo);
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, splat(static_cast<std::uint8_t>(hi - lo))), d);
+}
+KAVIRON_BLOCKS_TARGET inline V select(V where, V a, V b) noexcept { return _mm256_blendv_epi8(b, a, where); }
+// Across the two halves: the high half takes the end of the low one.
+template <int K>
+KAVIRON_BLOCKS_TARGET inline V up(V x) noexcept {
+    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 16 - K);
+}
+KAVIRON_BLOCKS_TARGET inline std::uint32_t lanes(V x) noexcept { return static_cast<std::uint32_t>(_mm256_movemask_epi8(x)); }
+// The bytes interleave within each half, so the quarters go in order first.
+KAVIRON_BLOCKS_TARGET inline void store_entries(V code, V row, std::uint16_t* entry) noexcept {
+    const V c = _mm256_permute4x64_epi64(code, 0xD8), r = _mm256_permute4x64_epi64(row, 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(entry), _mm256_unpacklo_epi8(c, r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(entry + 16), _mm256_unpackhi_epi8(c, r));
+}
+KAVIRON_BLOCKS_TARGET inline V count(V counts, V hits) noexcept { return _mm256_sub_epi8(counts, hits); }
+KAVIRON_BLOCKS_TARGET inline std::uint64_t sum(V x) noexcept {
+    const V s = _mm256_sad_epu8(x, zero());
+    return static_cast<std::uint64_t>(_mm256_extract_epi64(s, 0)) + static_cast<std::uint64_t>(_mm256_extract_epi64(s, 1)) +
+           static_cast<std::uint64_t>(_mm256_extract_epi64(s, 2)) + static_cast<std::uint64_t>(_mm256_extract_epi64(s, 3));
+}
+
+#include "conversion/unicode_tscii_blocks.inc"
+#undef KAVIRON_BLOCKS_TARGET
+
+}  // namespace avx2
+
+bool has_avx2() noexcept {
+    static const bool found = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return found;
+}
+#endif
+
+// The widest blocks the processor has and the state allows, or none.
+std::size_t run_blocks(UnicodeTsciiBlocks allowed, const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                       const std::uint8_t* end, std::uint64_t& lines) noexcept {
+#if KAVIRON_UNICODE_TSCII_AVX2
+    if (allowed >= UnicodeTsciiBlocks::AVX2 && has_avx2()) return avx2::run_blocks(p, i, n, w, end, lines);
+#endif
+    if (allowed >= UnicodeTsciiBlocks::SSE2) return sse2::run_blocks(p, i, n, w, end, lines);
     return i;
 }
+
+inline constexpr std::size_t BLOCK = 16;  // bytes the steps take after a refused block
 
 #endif
 
@@ -308,10 +335,10 @@ Stop run_fast(UnicodeTsciiState& s, const std::uint8_t* p, std::size_t& i, std::
     Stop why = Stop::DONE;
 #if defined(__SSE2__)
     // Blocks are tried again from here on: past the block the steps took.
-    std::size_t blocks_from = s.blocks ? i : n;
+    std::size_t blocks_from = s.blocks != UnicodeTsciiBlocks::NONE ? i : n;
     while (true) {
         if (i >= blocks_from) {
-            i = run_blocks(p, i, n, w, end, lines);
+            i = run_blocks(s.blocks, p, i, n, w, end, lines);
             blocks_from = i + BLOCK;
         }
         why = run_units(p, i, std::min(n, blocks_from), n, last, w, end, lines);

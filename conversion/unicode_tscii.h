@@ -10,6 +10,9 @@
 
 namespace kaviron {
 
+// Blocks of 16 bytes (SSE2) or 32 (AVX2), or none: byte by byte.
+enum class UnicodeTsciiBlocks : std::uint8_t { NONE, SSE2, AVX2 };
+
 struct UnicodeTsciiState {
     // Whatever the fast steps leave (the start of the text, ill-formed UTF-8,
     // characters TSCII lacks, the rules that join characters) goes through
@@ -20,9 +23,9 @@ struct UnicodeTsciiState {
     // the start of a foreign character between two calls.
     std::array<std::uint8_t, 160> letters{};
     std::uint8_t letters_size = 0;
-    // Blocks of 16 bytes where SSE2 is at hand; false leaves everything to
-    // the byte-by-byte steps (the tests hold both to the reader and writer).
-    bool blocks = true;
+    // The widest blocks the fast steps may take, where the processor has
+    // them; the tests hold each to the reader and the writer.
+    UnicodeTsciiBlocks blocks = UnicodeTsciiBlocks::AVX2;
 };
 
 inline void collect_diagnostics(const UnicodeTsciiState& s, Diagnostics& d) noexcept {
