@@ -123,10 +123,11 @@ void expect_two_byte_texts_within(Convert convert, std::size_t bound) {
 
 // Runs a converter over `input` cut at `cuts` (ascending offsets), with at
 // most `room` bytes of output space per call (at least STEP_ROOM), carrying
-// unread look-ahead into the next piece as the pipeline does.
+// unread look-ahead into the next piece as the pipeline does; `state` is
+// left as the run leaves it, for what it noticed.
 template <class State, class Convert, class Finish>
-std::string convert_in_pieces(State state, std::string_view input, const std::vector<std::size_t>& cuts,
-                              Convert convert, Finish finish, std::size_t room = 4 * STEP_ROOM) {
+std::string convert_in_pieces_keeping(State& state, std::string_view input, const std::vector<std::size_t>& cuts,
+                                      Convert convert, Finish finish, std::size_t room = 4 * STEP_ROOM) {
     std::string result;
     std::vector<std::uint8_t> out(room);
     std::string pending;
@@ -154,6 +155,13 @@ std::string convert_in_pieces(State state, std::string_view input, const std::ve
     std::size_t n = finish(state, MutableByteSpan(out));
     result.append(reinterpret_cast<const char*>(out.data()), n);
     return result;
+}
+
+// The same from a fresh copy of `state`.
+template <class State, class Convert, class Finish>
+std::string convert_in_pieces(State state, std::string_view input, const std::vector<std::size_t>& cuts,
+                              Convert convert, Finish finish, std::size_t room = 4 * STEP_ROOM) {
+    return convert_in_pieces_keeping(state, input, cuts, convert, finish, room);
 }
 
 // Random ascending cut points for an input of `size` bytes.
