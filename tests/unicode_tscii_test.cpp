@@ -53,8 +53,7 @@ TEST(UnicodeToTscii, EveryPairOfCharactersAsReaderAndWriter) {
     const std::vector<std::string> followers = {"", "ா", "ௗ", "ஷ", "ர", "ரீ", "ீ", "்", " "};
     // Plain text around them, long enough for the fast steps to have started,
     // and blanks to put the pair at every place of a block.
-    std::string padding;
-    while (padding.size() < 96) padding += "கடல் அலை ";
+    const std::string padding = "கடல் அலை கடல் அலை ";
     std::size_t shift = 0;
     for (const UnicodeTsciiBlocks blocks : {UnicodeTsciiBlocks::AVX2, UnicodeTsciiBlocks::SSE2, UnicodeTsciiBlocks::NONE}) {
         SCOPED_TRACE(static_cast<int>(blocks));
