@@ -50,6 +50,7 @@ inline constexpr std::size_t CODES = 256;
 // (the aa sign) up to U+0BCD (the pulli).
 inline constexpr unsigned FIRST_SIGN = 0x3E, LAST_SIGN = 0x4D;
 inline constexpr std::size_t SIGNS = LAST_SIGN - FIRST_SIGN + 2;
+inline constexpr std::size_t NOTHING = SIGNS * 256;  // the unit of a lane past a block: no bytes
 // Consonants lie in U+0B95..U+0BB9 (with gaps, which the units refuse).
 inline constexpr unsigned FIRST_CONSONANT_PLACE = 0x15, LAST_CONSONANT_PLACE = 0x39;
 
@@ -91,9 +92,10 @@ constexpr Unit letter_unit(LetterCode c) {
 // The units, at UNITS[sign * CODES + code].  A consonant's entries follow
 // the sign after it; every other character's unit is the character alone,
 // the same in every row.
-consteval std::array<Unit, SIGNS * CODES> make_units() {
-    std::array<Unit, SIGNS * CODES> t{};
+consteval std::array<Unit, SIGNS * CODES + 1> make_units() {
+    std::array<Unit, SIGNS * CODES + 1> t{};
     for (Unit& u : t) u = REFUSED_UNIT;
+    t[NOTHING] = Unit{{}, 0};
     for (std::size_t sign = 0; sign < SIGNS; ++sign) {
         for (int b = 0; b < 0x80; ++b) {
             const auto byte = static_cast<std::uint8_t>(b);
@@ -125,7 +127,7 @@ consteval std::array<Unit, SIGNS * CODES> make_units() {
     return t;
 }
 
-inline constexpr std::array<Unit, SIGNS * CODES> UNITS = make_units();
+inline constexpr std::array<Unit, SIGNS * CODES + 1> UNITS = make_units();
 
 // Places in the Tamil block that the checks below name.
 inline constexpr unsigned PLACE_KA = 0x15, PLACE_RA = 0x30, PLACE_SSA = 0x37, PLACE_SA = 0x38, PLACE_SHA = 0x36,
@@ -217,21 +219,27 @@ namespace sse2 {
 #define KAVIRON_BLOCKS_TARGET
 using V = __m128i;
 inline constexpr std::size_t WIDTH = 16;
+inline constexpr int FIXED = 4;  // units a block of Tamil text has most often
 inline constexpr std::uint32_t ALL_LANES = 0xFFFF;
 
 inline V load(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline V zero() noexcept { return _mm_setzero_si128(); }
-inline V splat(std::uint8_t b) noexcept { return _mm_set1_epi8(static_cast<char>(b)); }
+// A byte in every lane, made once before a loop: hidden from the compiler's
+// constant folding, which would otherwise make it again at every use.
+inline V splat(std::uint8_t b) noexcept {
+    V v = _mm_set1_epi8(static_cast<char>(b));
+#if defined(__x86_64__) || defined(__i386__)
+    asm("" : "+x"(v));
+#endif
+    return v;
+}
 inline V and_(V a, V b) noexcept { return _mm_and_si128(a, b); }
 inline V or_(V a, V b) noexcept { return _mm_or_si128(a, b); }
 inline V andnot_(V a, V b) noexcept { return _mm_andnot_si128(a, b); }  // b and not a
-inline V eq(V x, std::uint8_t b) noexcept { return _mm_cmpeq_epi8(x, splat(b)); }
-inline V sub(V x, std::uint8_t b) noexcept { return _mm_sub_epi8(x, splat(b)); }
-inline V below_0x80(V x) noexcept { return _mm_cmpgt_epi8(x, _mm_set1_epi8(-1)); }
-inline V in_range(V x, std::uint8_t lo, std::uint8_t hi) noexcept {
-    const V d = sub(x, lo);
-    return _mm_cmpeq_epi8(_mm_min_epu8(d, splat(static_cast<std::uint8_t>(hi - lo))), d);
-}
+inline V eq(V a, V b) noexcept { return _mm_cmpeq_epi8(a, b); }
+inline V sub(V a, V b) noexcept { return _mm_sub_epi8(a, b); }
+inline V min_(V a, V b) noexcept { return _mm_min_epu8(a, b); }
+inline V greater(V a, V b) noexcept { return _mm_cmpgt_epi8(a, b); }  // as signed bytes
 inline V select(V where, V a, V b) noexcept { return or_(and_(where, a), andnot_(where, b)); }
 // Each lane gets the lane K before it; the first K get nothing.
 template <int K>
@@ -262,23 +270,25 @@ namespace avx2 {
 #define KAVIRON_BLOCKS_TARGET __attribute__((target("avx2")))
 using V = __m256i;
 inline constexpr std::size_t WIDTH = 32;
+inline constexpr int FIXED = 8;
 inline constexpr std::uint32_t ALL_LANES = 0xFFFFFFFF;
 
 KAVIRON_BLOCKS_TARGET inline V load(const std::uint8_t* p) noexcept {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 KAVIRON_BLOCKS_TARGET inline V zero() noexcept { return _mm256_setzero_si256(); }
-KAVIRON_BLOCKS_TARGET inline V splat(std::uint8_t b) noexcept { return _mm256_set1_epi8(static_cast<char>(b)); }
+KAVIRON_BLOCKS_TARGET inline V splat(std::uint8_t b) noexcept {
+    V v = _mm256_set1_epi8(static_cast<char>(b));
+    asm("" : "+x"(v));
+    return v;
+}
 KAVIRON_BLOCKS_TARGET inline V and_(V a, V b) noexcept { return _mm256_and_si256(a, b); }
 KAVIRON_BLOCKS_TARGET inline V or_(V a, V b) noexcept { return _mm256_or_si256(a, b); }
 KAVIRON_BLOCKS_TARGET inline V andnot_(V a, V b) noexcept { return _mm256_andnot_si256(a, b); }
-KAVIRON_BLOCKS_TARGET inline V eq(V x, std::uint8_t b) noexcept { return _mm256_cmpeq_epi8(x, splat(b)); }
-KAVIRON_BLOCKS_TARGET inline V sub(V x, std::uint8_t b) noexcept { return _mm256_sub_epi8(x, splat(b)); }
-KAVIRON_BLOCKS_TARGET inline V below_0x80(V x) noexcept { return _mm256_cmpgt_epi8(x, _mm256_set1_epi8(-1)); }
-KAVIRON_BLOCKS_TARGET inline V in_range(V x, std::uint8_t lo, std::uint8_t hi) noexcept {
-    const V d = sub(x, lo);
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(d, splat(static_cast<std::uint8_t>(hi - lo))), d);
-}
+KAVIRON_BLOCKS_TARGET inline V eq(V a, V b) noexcept { return _mm256_cmpeq_epi8(a, b); }
+KAVIRON_BLOCKS_TARGET inline V sub(V a, V b) noexcept { return _mm256_sub_epi8(a, b); }
+KAVIRON_BLOCKS_TARGET inline V min_(V a, V b) noexcept { return _mm256_min_epu8(a, b); }
+KAVIRON_BLOCKS_TARGET inline V greater(V a, V b) noexcept { return _mm256_cmpgt_epi8(a, b); }
 KAVIRON_BLOCKS_TARGET inline V select(V where, V a, V b) noexcept { return _mm256_blendv_epi8(b, a, where); }
 // Across the two halves: the high half takes the end of the low one.
 template <int K>
