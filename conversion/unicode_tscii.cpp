@@ -17,9 +17,10 @@
 // comes out the same in Tamil mode and in a roman passage, so the fast steps
 // leave the modes as they are.
 //
-// Where SSE2 is at hand, most text goes through in blocks of 16 bytes: vector
-// compares find the characters, the consonants and the signs they take, and
-// anything rarer, which sends the block to the byte-by-byte steps.
+// Where SSE2 is at hand, most text goes through in blocks of 16 bytes, or 32
+// where the processor has AVX2: vector compares find the characters, the
+// consonants and the signs they take, and anything rarer, which sends the
+// block to the byte-by-byte steps.
 #include "conversion/unicode_tscii.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ inline constexpr std::size_t CODES = 256;
 // (the aa sign) up to U+0BCD (the pulli).
 inline constexpr unsigned FIRST_SIGN = 0x3E, LAST_SIGN = 0x4D;
 inline constexpr std::size_t SIGNS = LAST_SIGN - FIRST_SIGN + 2;
-inline constexpr std::size_t NOTHING = SIGNS * 256;  // the unit of a lane past a block: no bytes
+inline constexpr std::size_t NOTHING = SIGNS * CODES;  // the unit of a lane past a block: no bytes
 // Consonants lie in U+0B95..U+0BB9 (with gaps, which the units refuse).
 inline constexpr unsigned FIRST_CONSONANT_PLACE = 0x15, LAST_CONSONANT_PLACE = 0x39;
 

@@ -1,8 +1,8 @@
 // UTF-8 to TSCII in one pass, beside the Unicode reader and the TSCII writer
 // it stands for: every pair of characters of the Tamil block (and a few
-// others) with each character that joins or changes what comes before it,
-// at every place in a block of the fast steps; and the conversion the format
-// table builds, which must give what the reader and writer stages give.
+// others), and every character after each unit it may change, at every place
+// in a block of the fast steps; and the conversion the format table builds,
+// which must give what the reader and writer stages give.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,30 +43,47 @@ std::string utf8(char32_t c) {
     return {reinterpret_cast<const char*>(b), utf8::encode(c, b)};
 }
 
+// The text against the reader and writer, in each width of the blocks, and
+// within the documented size.
+void expect_as_reader_and_writer(const std::string& text, const std::string& what) {
+    const std::string expected = to_hex(by_reader_and_writer(text));
+    for (const UnicodeTsciiBlocks blocks : {UnicodeTsciiBlocks::AVX2, UnicodeTsciiBlocks::SSE2, UnicodeTsciiBlocks::NONE}) {
+        const std::string direct = in_one_pass(text, blocks);
+        ASSERT_EQ(to_hex(direct), expected) << to_hex(what) << ", blocks " << static_cast<int>(blocks);
+        ASSERT_LE(direct.size(), convert_unicode_to_tscii_max_output(text.size()));
+    }
+}
+
 TEST(UnicodeToTscii, EveryPairOfCharactersAsReaderAndWriter) {
     std::vector<std::string> chars;
     for (char32_t c = 0x0B80; c <= 0x0BFF; ++c) chars.push_back(utf8(c));
     for (const char* other : {"a", " ", "\n", "é", "—", "\xFF", "😀"}) chars.emplace_back(other);
-    // What may join the pair or change it: the aa sign, the length mark,
-    // ssa, ra (with the ii sign: sri), the ii sign, the pulli; or nothing,
-    // or a blank.
-    const std::vector<std::string> followers = {"", "ா", "ௗ", "ஷ", "ர", "ரீ", "ீ", "்", " "};
     // Plain text around them, long enough for the fast steps to have started,
     // and blanks to put the pair at every place of a block.
     const std::string padding = "கடல் அலை கடல் அலை ";
     std::size_t shift = 0;
-    for (const UnicodeTsciiBlocks blocks : {UnicodeTsciiBlocks::AVX2, UnicodeTsciiBlocks::SSE2, UnicodeTsciiBlocks::NONE}) {
-        SCOPED_TRACE(static_cast<int>(blocks));
-        for (const std::string& a : chars) {
-            for (const std::string& b : chars) {
-                for (const std::string& c : followers) {
-                    shift = (shift + 1) % 37;
-                    const std::string text = padding + std::string(shift, ' ') + a + b + c + padding;
-                    const std::string direct = in_one_pass(text, blocks);
-                    ASSERT_EQ(to_hex(direct), to_hex(by_reader_and_writer(text))) << to_hex(a + b + c) << " after " << shift;
-                    ASSERT_LE(direct.size(), convert_unicode_to_tscii_max_output(text.size()));
-                }
-            }
+    auto text_of = [&](const std::string& chars_in_it) {
+        shift = (shift + 1) % 37;
+        return padding + std::string(shift, ' ') + chars_in_it + padding;
+    };
+    for (const std::string& a : chars) {
+        for (const std::string& b : chars) {
+            expect_as_reader_and_writer(text_of(a + b), a + b);
+            if (HasFatalFailure()) return;
+        }
+    }
+    // Every character after the units that the character after them may
+    // change: a consonant with e, ee or the pulli (o, oo, au; ksha, sri, with
+    // the ii sign after ra), and the vowel o (au).
+    std::vector<std::string> units = {"ஒ"};
+    for (char32_t c = 0x0B95; c <= 0x0BB9; ++c) {
+        for (const char* sign : {"ெ", "ே", "்"}) units.push_back(utf8(c) + sign);
+    }
+    for (const std::string& unit : units) {
+        for (const std::string& next : chars) {
+            expect_as_reader_and_writer(text_of(unit + next), unit + next);
+            expect_as_reader_and_writer(text_of(unit + next + "ீ"), unit + next + "ீ");
+            if (HasFatalFailure()) return;
         }
     }
 }
