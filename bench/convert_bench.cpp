@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_inputs.h"
+#include "conversion/unicode_tscii.h"
 #include "core/stream.h"
 #include "readers/font_encoding.h"
 #include "readers/legacy.h"
@@ -225,6 +226,9 @@ void register_all() {
     });
     add("converter/convert_tscii_to_unicode", text_of(FMT_TSCII), [](auto& st, auto* t) {
         converter<TsciiUnicodeState, convert_tscii_to_unicode>(st, t, TsciiUnicodeState{});
+    });
+    add("converter/convert_unicode_to_tscii", text_of(FMT_UNICODE), [](auto& st, auto* t) {
+        converter<UnicodeTsciiState, convert_unicode_to_tscii>(st, t, UnicodeTsciiState{});
     });
     for (FormatCode f : {FMT_TAM, FMT_TAB, FMT_BAMINI}) {
         LegacyReaderState r;
