@@ -208,7 +208,7 @@ private:
     }
 
     pugi::xml_node nearest(const std::vector<pugi::xml_node>& chain, std::string_view local) const {
-        std::string name = (*names_)(local);
+        const std::string& name = (*names_)(local);
         for (pugi::xml_node rpr : chain) {
             if (pugi::xml_node n = rpr.child(name.c_str())) return n;
         }
@@ -298,6 +298,7 @@ private:
                      std::vector<std::optional<RunPieces>>& pieces,
                      const std::unordered_map<pugi::xml_node_struct*, std::size_t>& changed) {
         const Names& w = *names_;
+        if (convert_in_place(run, paragraph, refs, pieces, changed)) return;
         std::vector<Item> items;
         for (pugi::xml_node child : run.children()) {
             if (w.local(child) == "rPr") continue;
@@ -347,10 +348,42 @@ private:
         ++report_.runs_changed;
     }
 
+    // A run whose every text converted whole keeps its element: its text
+    // and properties change where they are, which gives what rebuilding
+    // it would, without copying it.
+    bool convert_in_place(pugi::xml_node run, pugi::xml_node paragraph, const std::vector<SlotRef>& refs,
+                          std::vector<std::optional<RunPieces>>& pieces,
+                          const std::unordered_map<pugi::xml_node_struct*, std::size_t>& changed) {
+        const Names& w = *names_;
+        bool any = false;
+        for (pugi::xml_node child : run.children()) {
+            if (w.local(child) == "rPr") continue;
+            auto it = changed.find(child.internal_object());
+            if (it == changed.end() || refs[it->second].kind == SlotKind::Symbol) return false;
+            const RunPieces& p = *pieces[it->second];
+            if (p.size() != 1 || !p[0].converted || p[0].text.empty()) return false;
+            any = true;
+        }
+        if (!any) return false;
+        std::vector<pugi::xml_node> chain = property_chain(run, paragraph);
+        set_target_properties(run, run.child(w.rPr.c_str()), chain);
+        for (pugi::xml_node child : run.children()) {
+            auto it = changed.find(child.internal_object());
+            if (it == changed.end()) continue;
+            pugi::xml_node t = child;
+            while (pugi::xml_attribute a = t.first_attribute()) t.remove_attribute(a);
+            t.append_attribute("xml:space") = "preserve";
+            while (pugi::xml_node c = t.first_child()) t.remove_child(c);
+            t.text().set(chars_to_utf8((*pieces[it->second])[0].text).c_str());
+        }
+        ++report_.runs_changed;
+        return true;
+    }
+
     // Inserts a run property in its place in the schema's order.
     pugi::xml_node ensure_property(pugi::xml_node rpr, std::string_view local) {
         const Names& w = *names_;
-        std::string name = w(local);
+        const std::string& name = w(local);
         if (pugi::xml_node n = rpr.child(name.c_str())) return n;
         auto rank = [&](std::string_view l) {
             auto it = std::find(RPR_ORDER.begin(), RPR_ORDER.end(), l);

@@ -119,23 +119,22 @@ void check_xml_safety(std::string_view s, std::string_view name) {
     }
 }
 
-XmlPart::XmlPart(std::string_view bytes, std::string name) : name_(std::move(name)) {
-    std::string utf8_copy;
-    std::string_view text = bytes;
+XmlPart::XmlPart(std::string bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {
+    std::size_t start = 0;
     auto u8 = [](char c) { return static_cast<unsigned char>(c); };
-    if (bytes.size() >= 2 && ((u8(bytes[0]) == 0xFF && u8(bytes[1]) == 0xFE) || (u8(bytes[0]) == 0xFE && u8(bytes[1]) == 0xFF))) {
+    if (bytes_.size() >= 2 && ((u8(bytes_[0]) == 0xFF && u8(bytes_[1]) == 0xFE) || (u8(bytes_[0]) == 0xFE && u8(bytes_[1]) == 0xFF))) {
         // UTF-16: converted first, so the safety scan and the parser read UTF-8.
-        encoding_ = u8(bytes[0]) == 0xFF ? pugi::encoding_utf16_le : pugi::encoding_utf16_be;
-        utf8_copy = utf16_to_utf8(bytes.substr(2), encoding_ == pugi::encoding_utf16_le);
-        text = utf8_copy;
-    } else if (bytes.size() >= 3 && u8(bytes[0]) == 0xEF && u8(bytes[1]) == 0xBB && u8(bytes[2]) == 0xBF) {
+        encoding_ = u8(bytes_[0]) == 0xFF ? pugi::encoding_utf16_le : pugi::encoding_utf16_be;
+        bytes_ = utf16_to_utf8(std::string_view(bytes_).substr(2), encoding_ == pugi::encoding_utf16_le);
+    } else if (bytes_.size() >= 3 && u8(bytes_[0]) == 0xEF && u8(bytes_[1]) == 0xBB && u8(bytes_[2]) == 0xBF) {
         bom_ = true;
-        text = bytes.substr(3);
+        start = 3;
     }
-    check_xml_safety(text, name_);
+    check_xml_safety(std::string_view(bytes_).substr(start), name_);
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
                              pugi::parse_comments | pugi::parse_pi;
-    pugi::xml_parse_result r = doc_.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+    pugi::xml_parse_result r =
+        doc_.load_buffer_inplace(bytes_.data() + start, bytes_.size() - start, options, pugi::encoding_utf8);
     if (!r) {
         throw DocumentError("invalid XML " + where(name_, static_cast<std::size_t>(r.offset)) + ": " +
                             r.description());
@@ -157,6 +156,9 @@ XmlPart::XmlPart(std::string_view bytes, std::string name) : name_(std::move(nam
 
 std::string XmlPart::save() const {
     StringWriter w;
+    // Converted text is mostly longer (Tamil letters take three bytes in
+    // UTF-8); room made once saves copying a large part again and again.
+    w.text.reserve(bytes_.size() + bytes_.size() / 2);
     unsigned flags = pugi::format_raw | pugi::format_no_declaration;
     if (bom_ || encoding_ != pugi::encoding_utf8) flags |= pugi::format_write_bom;
     doc_.save(w, "", flags, encoding_);
