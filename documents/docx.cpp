@@ -42,6 +42,17 @@ constexpr std::array<std::string_view, 16> ZERO_WIDTH = {
     "lastRenderedPageBreak", "sdtPr", "sdtEndPr",
 };
 
+// A run property's place in RPR_ORDER; past its end for one it lacks.
+std::size_t rpr_rank(std::string_view local) {
+    static const std::unordered_map<std::string_view, std::size_t> ranks = [] {
+        std::unordered_map<std::string_view, std::size_t> m;
+        for (std::size_t k = 0; k < RPR_ORDER.size(); ++k) m.emplace(RPR_ORDER[k], k);
+        return m;
+    }();
+    auto it = ranks.find(local);
+    return it == ranks.end() ? RPR_ORDER.size() : it->second;
+}
+
 template <std::size_t N>
 bool one_of(std::string_view s, const std::array<std::string_view, N>& list) {
     return std::find(list.begin(), list.end(), s) != list.end();
@@ -64,8 +75,8 @@ public:
         return it->second;
     }
     // The local name of a node in the main namespace, or empty.
-    std::string_view local(pugi::xml_node n) const {
-        std::string_view name = n.name();
+    std::string_view local(pugi::xml_node n) const { return local_of(n.name()); }
+    std::string_view local_of(std::string_view name) const {
         if (name.size() <= prefix_.size() || name.compare(0, prefix_.size(), prefix_) != 0) return {};
         return name.substr(prefix_.size());
     }
@@ -88,6 +99,14 @@ public:
     const std::string char_ = (*this)("char");
     const std::string font = (*this)("font");
     const std::string bidi = (*this)("bidi");
+    const std::string hAnsiTheme = (*this)("hAnsiTheme");
+    const std::string cstheme = (*this)("cstheme");
+    const std::string hint = (*this)("hint");
+    const std::string cs = (*this)("cs");
+    const std::string b = (*this)("b"), bCs = (*this)("bCs");
+    const std::string i = (*this)("i"), iCs = (*this)("iCs");
+    const std::string sz = (*this)("sz"), szCs = (*this)("szCs");
+    const std::string lang = (*this)("lang");
 };
 
 // The styles part: what a run inherits from its character and paragraph styles.
@@ -207,8 +226,8 @@ private:
         return {};
     }
 
-    pugi::xml_node nearest(const std::vector<pugi::xml_node>& chain, std::string_view local) const {
-        const std::string& name = (*names_)(local);
+    // The nearest properties' element of this qualified name.
+    static pugi::xml_node nearest(const std::vector<pugi::xml_node>& chain, const std::string& name) {
         for (pugi::xml_node rpr : chain) {
             if (pugi::xml_node n = rpr.child(name.c_str())) return n;
         }
@@ -380,18 +399,13 @@ private:
         return true;
     }
 
-    // Inserts a run property in its place in the schema's order.
-    pugi::xml_node ensure_property(pugi::xml_node rpr, std::string_view local) {
-        const Names& w = *names_;
-        const std::string& name = w(local);
+    // Inserts a run property (by qualified name) in its place in the schema's order.
+    pugi::xml_node ensure_property(pugi::xml_node rpr, const std::string& name) {
         if (pugi::xml_node n = rpr.child(name.c_str())) return n;
-        auto rank = [&](std::string_view l) {
-            auto it = std::find(RPR_ORDER.begin(), RPR_ORDER.end(), l);
-            return static_cast<std::size_t>(it - RPR_ORDER.begin());
-        };
-        std::size_t mine = rank(local);
+        const Names& w = *names_;
+        std::size_t mine = rpr_rank(w.local_of(name));
         for (pugi::xml_node c : rpr.children()) {
-            if (c.type() == pugi::node_element && rank(w.local(c)) > mine) return rpr.insert_child_before(name.c_str(), c);
+            if (c.type() == pugi::node_element && rpr_rank(w.local(c)) > mine) return rpr.insert_child_before(name.c_str(), c);
         }
         return rpr.append_child(name.c_str());
     }
@@ -399,19 +413,19 @@ private:
     void set_target_properties(pugi::xml_node run, pugi::xml_node rpr, const std::vector<pugi::xml_node>& chain) {
         const Names& w = *names_;
         if (!rpr) rpr = run.prepend_child(w.rPr.c_str());
-        pugi::xml_node fonts = ensure_property(rpr, "rFonts");
-        for (const char* theme : {"asciiTheme", "hAnsiTheme", "cstheme", "hint"}) fonts.remove_attribute(w(theme).c_str());
-        for (const char* which : {"ascii", "hAnsi", "cs"}) {
-            pugi::xml_attribute a = fonts.attribute(w(which).c_str());
-            if (!a) a = fonts.append_attribute(w(which).c_str());
+        pugi::xml_node fonts = ensure_property(rpr, w.rFonts);
+        for (const std::string* theme : {&w.asciiTheme, &w.hAnsiTheme, &w.cstheme, &w.hint}) fonts.remove_attribute(theme->c_str());
+        for (const std::string* which : {&w.ascii, &w.hAnsi, &w.cs}) {
+            pugi::xml_attribute a = fonts.attribute(which->c_str());
+            if (!a) a = fonts.append_attribute(which->c_str());
             a = font_.c_str();
         }
         // Word and LibreOffice draw Tamil with the complex-script font,
         // bold, italic and size; 8-bit text with the others.
         const bool unicode = options_.target == FMT_UNICODE;
-        for (auto [latin, complex] : {std::pair{"b", "bCs"}, {"i", "iCs"}, {"sz", "szCs"}}) {
-            const char* from = unicode ? latin : complex;
-            const char* to = unicode ? complex : latin;
+        for (auto [latin, complex] : {std::pair{&w.b, &w.bCs}, {&w.i, &w.iCs}, {&w.sz, &w.szCs}}) {
+            const std::string& from = unicode ? *latin : *complex;
+            const std::string& to = unicode ? *complex : *latin;
             pugi::xml_node have = nearest(chain, from);
             pugi::xml_node now = nearest(chain, to);
             bool differs = static_cast<bool>(have) != static_cast<bool>(now) ||
@@ -423,11 +437,11 @@ private:
             if (pugi::xml_attribute v = have.attribute(w.val.c_str())) set.append_attribute(w.val.c_str()) = v.value();
         }
         if (unicode) {
-            pugi::xml_node lang = ensure_property(rpr, "lang");
+            pugi::xml_node lang = ensure_property(rpr, w.lang);
             pugi::xml_attribute bidi = lang.attribute(w.bidi.c_str());
             if (!bidi) bidi = lang.append_attribute(w.bidi.c_str());
             bidi = "ta-IN";
-        } else if (pugi::xml_node cs = rpr.child(w("cs").c_str())) {
+        } else if (pugi::xml_node cs = rpr.child(w.cs.c_str())) {
             rpr.remove_child(cs);  // 8-bit font text is no complex script
         }
     }

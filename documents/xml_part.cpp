@@ -1,5 +1,7 @@
 #include "documents/xml_part.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -73,7 +75,22 @@ void check_xml_safety(std::string_view s, std::string_view name) {
         std::size_t at = s.find(end, i);
         i = at == std::string_view::npos ? s.size() : at + end.size();
     };
+    // Only '<' and '&' matter; the bytes between them are skipped a block at a time.
+    const char* base = s.data();
+    const char* next_lt = nullptr;
+    const char* next_amp = nullptr;
+    auto next_special = [&]() -> std::size_t {
+        const char* from = base + i;
+        const char* end = base + s.size();
+        if (next_lt < from) next_lt = static_cast<const char*>(std::memchr(from, '<', static_cast<std::size_t>(end - from)));
+        if (next_lt == nullptr) next_lt = end;
+        if (next_amp < from) next_amp = static_cast<const char*>(std::memchr(from, '&', static_cast<std::size_t>(end - from)));
+        if (next_amp == nullptr) next_amp = end;
+        return static_cast<std::size_t>(std::min(next_lt, next_amp) - base);
+    };
     while (i < s.size()) {
+        i = next_special();
+        if (i >= s.size()) break;
         char c = s[i];
         if (c == '<') {
             if (starts_with_at(s, i, "<!--")) {
