@@ -175,7 +175,7 @@ std::string XmlPart::save() const {
     StringWriter w;
     // Converted text is mostly longer (Tamil letters take three bytes in
     // UTF-8); room made once saves copying a large part again and again.
-    w.text.reserve(bytes_.size() + bytes_.size() / 2);
+    w.text.reserve(2 * bytes_.size() + 4096);
     unsigned flags = pugi::format_raw | pugi::format_no_declaration;
     if (bom_ || encoding_ != pugi::encoding_utf8) flags |= pugi::format_write_bom;
     doc_.save(w, "", flags, encoding_);
