@@ -474,7 +474,7 @@ std::string convert_docx(std::string_view bytes, const DocumentOptions& options,
         if (converter.convert_part(part)) replaced[i] = part.save();
     }
     report.diagnostics = converter.diagnostics();
-    return package.write(replaced);
+    return package.write(std::move(replaced));
 }
 
 }  // namespace kaviron

@@ -232,16 +232,22 @@ public:
         // page has other offsets after the first byte above 0x7F.
         if (charset == Charset::Windows1252) declared = find_charset_declaration(buf_);
 
-        GumboArena arena;
-        GumboOptions gumbo_options = kGumboDefaultOptions;
-        gumbo_options.max_errors = 0;
-        gumbo_options.allocator = &GumboArena::allocate;
-        gumbo_options.deallocator = &GumboArena::release;
-        gumbo_options.userdata = &arena;
-        GumboOutput* out = gumbo_parse_with_options(&gumbo_options, buf_.data(), buf_.size());
-        if (!out) throw DocumentError("the page cannot be parsed (out of memory)");
-        collect_style_sheets(out->root);
-        walk(out->document);
+        // The tree is needed only to find the text and where a charset
+        // declaration would go; it is gone before the text converts.
+        std::size_t meta_at = 0;
+        {
+            GumboArena arena;
+            GumboOptions gumbo_options = kGumboDefaultOptions;
+            gumbo_options.max_errors = 0;
+            gumbo_options.allocator = &GumboArena::allocate;
+            gumbo_options.deallocator = &GumboArena::release;
+            gumbo_options.userdata = &arena;
+            GumboOutput* out = gumbo_parse_with_options(&gumbo_options, buf_.data(), buf_.size());
+            if (!out) throw DocumentError("the page cannot be parsed (out of memory)");
+            collect_style_sheets(out->root);
+            walk(out->document);
+            meta_at = meta_insertion(out);
+        }
 
         std::vector<std::optional<RunPieces>> pieces = convert_slots(slots_, converter_);
         report_.diagnostics = converter_.diagnostics();
@@ -271,7 +277,7 @@ public:
             if (declared) {
                 edits.push_back({declared->begin, declared->end, "utf-8"});
             } else {
-                edits.push_back({meta_insertion(out), meta_insertion(out), "<meta charset=\"utf-8\">"});
+                edits.push_back({meta_at, meta_at, "<meta charset=\"utf-8\">"});
             }
         }
         std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });

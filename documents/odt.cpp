@@ -417,7 +417,7 @@ std::string convert_odt(std::string_view bytes, const DocumentOptions& options, 
     if (converter.convert_part(body)) replaced[*content] = body.save();
     if (styles && converter.convert_part(*styles)) replaced[*styles_at] = styles->save();
     report.diagnostics = converter.diagnostics();
-    return package.write(replaced, mimetype);
+    return package.write(std::move(replaced), mimetype);
 }
 
 }  // namespace kaviron

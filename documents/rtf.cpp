@@ -153,9 +153,16 @@ public:
             out.append(rtf_.substr(at, to - at));
             at = to;
         };
+        // Room for the file and the new text: a converted character takes
+        // up to eight bytes as \uN? (plus a group per piece).
+        std::size_t room = rtf_.size() + entry.text.size();
+        for (const std::optional<RunPieces>& p : pieces) {
+            if (!p) continue;
+            for (const Piece& piece : *p) room += 8 * piece.text.size() + 64;
+        }
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             if (!pieces[i]) continue;
-            if (report_.runs_changed++ == 0) out.reserve(rtf_.size() + rtf_.size() / 2);
+            if (report_.runs_changed++ == 0) out.reserve(room);
             copy_to(places_[i].begin);
             rewrite(*pieces[i], places_[i].state, out);
             at = places_[i].end;

@@ -1,5 +1,6 @@
 #include "documents/run_text.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -26,10 +27,19 @@ bool is_other_letter(char32_t c) {
 
 std::u32string utf8_to_chars(std::string_view s) {
     std::u32string out;
-    out.reserve(s.size());
+    append_chars(s, out);
+    return out;
+}
+
+void append_chars(std::string_view s, std::u32string& out) {
+    if (out.capacity() < out.size() + s.size()) out.reserve(std::max(out.size() + s.size(), 2 * out.capacity()));
     const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
     std::size_t i = 0;
     while (i < s.size()) {
+        if (p[i] < 0x80) {
+            out.push_back(p[i++]);
+            continue;
+        }
         int len = utf8::well_formed_length(p + i, s.size() - i);
         if (len <= 0) {
             out.push_back(utf8::REPLACEMENT);
@@ -39,7 +49,6 @@ std::u32string utf8_to_chars(std::string_view s) {
         out.push_back(utf8::decode(p + i, len));
         i += static_cast<std::size_t>(len);
     }
-    return out;
 }
 
 void append_utf8(std::u32string_view chars, std::string& out) {
@@ -285,7 +294,7 @@ void RunConverter::append_output(std::string_view bytes, RunPieces& pieces) cons
     if (pieces.empty() || !pieces.back().converted) pieces.push_back({{}, true});
     std::u32string& text = pieces.back().text;
     if (target_ == FMT_UNICODE) {
-        text += utf8_to_chars(bytes);
+        append_chars(bytes, text);
     } else {
         for (char b : bytes) text.push_back(char_of_byte(static_cast<std::uint8_t>(b), form_));
     }

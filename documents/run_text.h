@@ -94,6 +94,7 @@ private:
 
 // Decodes UTF-8 (produced by our own writers, so well formed) to characters.
 std::u32string utf8_to_chars(std::string_view utf8);
+void append_chars(std::string_view utf8, std::u32string& out);
 void append_utf8(std::u32string_view chars, std::string& out);
 std::string chars_to_utf8(std::u32string_view chars);
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 
 #include "documents/document_error.h"
@@ -119,14 +121,16 @@ zip_source_t* deflated_source(zip_t* archive, const std::string& part, libdeflat
     auto* d = new Deflated;
     d->size = part.size();
     d->crc = static_cast<zip_uint32_t>(libdeflate_crc32(0, part.data(), part.size()));
-    d->data.resize(libdeflate_deflate_compress_bound(compressor, part.size()));
-    std::size_t n = libdeflate_deflate_compress(compressor, part.data(), part.size(), d->data.data(), d->data.size());
+    // Into room for the worst case, left unwritten (so untouched) beyond
+    // what the deflated part takes.
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor, part.size());
+    std::unique_ptr<char[]> room(new (std::nothrow) char[bound]);
+    std::size_t n = room ? libdeflate_deflate_compress(compressor, part.data(), part.size(), room.get(), bound) : 0;
     if (n == 0) {
         delete d;
         return nullptr;
     }
-    d->data.resize(n);
-    d->data.shrink_to_fit();
+    d->data.assign(room.get(), n);
     zip_source_t* s = zip_source_function(archive, serve_deflated, d);
     if (s == nullptr) delete d;
     return s;
@@ -307,7 +311,7 @@ std::string ZipPackage::read_deflated(std::size_t index) {
     return data;
 }
 
-std::string ZipPackage::write(const std::map<std::size_t, std::string>& replaced, std::optional<std::size_t> stored_first) {
+std::string ZipPackage::write(std::map<std::size_t, std::string> replaced, std::optional<std::size_t> stored_first) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -342,6 +346,7 @@ std::string ZipPackage::write(const std::map<std::size_t, std::string>& replaced
         if (change != replaced.end()) {
             s = deflated_source(out, change->second, compressor.get());
             if (s == nullptr) fail("entry " + in_quotes(e.name));
+            std::string().swap(change->second);  // only the deflated bytes are needed now
         } else if (store && e.method != ZIP_CM_STORE) {
             std::string data = read(i);
             // The buffer must live until zip_close: keep it in a source that frees it.

@@ -53,9 +53,10 @@ public:
     std::string read(std::size_t index);
 
     // The archive again, entries in their order: those in `replaced` with
-    // their new contents, deflated; the others as they were stored.  With
-    // `stored_first`, that entry goes first and uncompressed (ODF's mimetype).
-    std::string write(const std::map<std::size_t, std::string>& replaced,
+    // their new contents, deflated (each freed once deflated); the others as
+    // they were stored.  With `stored_first`, that entry goes first and
+    // uncompressed (ODF's mimetype).
+    std::string write(std::map<std::size_t, std::string> replaced,
                       std::optional<std::size_t> stored_first = std::nullopt);
 
 private:
