@@ -256,10 +256,14 @@ private:
     void walk_run(pugi::xml_node run, pugi::xml_node paragraph, std::vector<TextSlot>& slots, std::vector<SlotRef>& refs) {
         const Names& w = *names_;
         std::optional<std::optional<FormatCode>> format;  // the run's font's, looked up once
+        std::string font;
         auto run_is_source = [&](std::u32string_view text) {
-            if (options_.source == FMT_UNICODE) return true;
-            if (!format) format = font_format(font_of(property_chain(run, paragraph)));
-            return options_.is_source_run(*format, text);
+            if (!options_.needs_fonts()) return true;
+            if (!format) {
+                font = font_of(property_chain(run, paragraph));
+                format = font_format(font);
+            }
+            return options_.is_source_run(font, *format, text);
         };
         for (pugi::xml_node child : run.children()) {
             if (child.type() != pugi::node_element) continue;
@@ -275,9 +279,9 @@ private:
                 char32_t c = static_cast<char32_t>(std::strtoul(std::string(hex).c_str(), nullptr, 16));
                 // A symbol character is its byte in the symbol font's range.
                 if (c < 0x100 && c >= 0x20) c += 0xF000;
-                bool in_source = options_.source == FMT_UNICODE ||
-                                 options_.is_source_run(font_format(child.attribute(w.font.c_str()).value()),
-                                                        std::u32string_view(&c, 1));
+                std::string_view sym_font = child.attribute(w.font.c_str()).value();
+                bool in_source = !options_.needs_fonts() ||
+                                 options_.is_source_run(sym_font, font_format(std::string(sym_font)), std::u32string_view(&c, 1));
                 slots.push_back({std::u32string(1, c), in_source, false, 0});
                 refs.push_back({child, run, SlotKind::Symbol});
             } else if (one_of(local, ZERO_WIDTH)) {
@@ -474,6 +478,7 @@ std::string convert_docx(std::string_view bytes, const DocumentOptions& options,
         if (converter.convert_part(part)) replaced[i] = part.save();
     }
     report.diagnostics = converter.diagnostics();
+    if (options.survey_only) return {};
     return package.write(std::move(replaced));
 }
 

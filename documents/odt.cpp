@@ -217,7 +217,7 @@ private:
             if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
                 std::u32string text = utf8_to_chars(child.value());
                 SlotRef ref{child, spans, {}, false};
-                bool source = options_.source == FMT_UNICODE;
+                bool source = !options_.needs_fonts();
                 if (!source) {
                     ref.chain = chain_of(spans, paragraph);
                     ref.has_chain = true;
@@ -417,6 +417,7 @@ std::string convert_odt(std::string_view bytes, const DocumentOptions& options, 
     if (converter.convert_part(body)) replaced[*content] = body.save();
     if (styles && converter.convert_part(*styles)) replaced[*styles_at] = styles->save();
     report.diagnostics = converter.diagnostics();
+    if (options.survey_only) return {};
     return package.write(std::move(replaced), mimetype);
 }
 

@@ -421,31 +421,6 @@ TEST(Packages, UnchangedEntriesKeepTheirStoredBytes) {
     }
 }
 
-// Runs in a font no rule knows are left alone, unless the hook for such
-// runs (where a detector of formats plugs in) says their text is source text.
-TEST(UnknownFonts, TheHookDecides) {
-    const fixtures::Document d = fixtures::make_document(FMT_MYLAI, "Unknown Face");
-    for (DocumentKind kind : fixtures::KINDS) {
-        SCOPED_TRACE(fixtures::extension(kind));
-        const std::string original = fixtures::make(kind, d);
-        DocumentOptions options(FMT_MYLAI, FMT_UNICODE);
-        DocumentReport report;
-        std::vector<doctext::Paragraph> left = doctext::read(kind, convert_document(kind, original, options, report));
-        EXPECT_EQ(report.runs_changed, 0u);
-        EXPECT_FALSE(doctext::has_tamil(left[1].text));
-        std::vector<std::u32string> asked;
-        // A stand-in for a detector: the English of the fixture is no Mylai text.
-        options.unknown_font_holds_source = [&](std::u32string_view text) {
-            asked.emplace_back(text);
-            std::string t = chars_to_utf8(text);
-            return t.find("Report") == std::string::npos && t.find("done") == std::string::npos && t != "Name";
-        };
-        std::vector<doctext::Paragraph> converted = doctext::read(kind, convert_document(kind, original, options, report));
-        EXPECT_EQ(converted[1].text, fixtures::paragraph_text(d.opening, FMT_MYLAI, FMT_UNICODE));
-        EXPECT_FALSE(asked.empty());
-    }
-}
-
 // HTML: only the text that converts and the declarations that name the
 // source font change; a Windows-1252 page becomes a UTF-8 page.
 TEST(HtmlPages, OnlyTextAndFontDeclarationsChange) {
@@ -695,11 +670,17 @@ TEST_F(DocumentCommandLine, ThreeCharacterForm) {
 TEST_F(DocumentCommandLine, FontOptions) {
     const fixtures::Document d = fixtures::make_document(FMT_MYLAI, "Old Tamil Face");
     spit(path("in.docx"), fixtures::make_docx(d));
-    // A font no rule knows: copied unchanged, with a warning.
+    // A font no rule knows, whose text is detected as another format than
+    // the source: copied unchanged, with a warning.
+    testing::RunResult other_text = run_program({"-f", "tscii", "-t", "unicode", path("in.docx"), "-o", path("a.docx")});
+    EXPECT_EQ(other_text.exit_code, 0);
+    EXPECT_NE(other_text.err.find("no text of"), std::string::npos) << other_text.err;
+    EXPECT_FALSE(doctext::has_tamil(doctext::docx(slurp(path("a.docx")))[1].text));
+    // Detected as the source: converted, and the program says so.
     testing::RunResult unknown = run_program({"-f", "mylai", "-t", "unicode", path("in.docx"), "-o", path("a.docx")});
     EXPECT_EQ(unknown.exit_code, 0);
-    EXPECT_NE(unknown.err.find("no text of"), std::string::npos) << unknown.err;
-    EXPECT_FALSE(doctext::has_tamil(doctext::docx(slurp(path("a.docx")))[1].text));
+    EXPECT_NE(unknown.err.find("in font 'old tamil face' are converted as mylai"), std::string::npos) << unknown.err;
+    EXPECT_EQ(doctext::docx(slurp(path("a.docx")))[1].text, fixtures::paragraph_text(d.opening, FMT_MYLAI, FMT_UNICODE));
     // --font names it; --to-font chooses the font converted text is set in.
     testing::RunResult named = run_program({"-f", "mylai", "-t", "unicode", "--font", "Old Tamil Face=mylai",
                                             "--to-font", "Lohit Tamil", path("in.docx"), "-o", path("b.docx")});
