@@ -158,16 +158,32 @@ XmlPart::XmlPart(std::string bytes, std::string name) : bytes_(std::move(bytes))
     }
     if (!doc_.document_element()) throw DocumentError("no XML element in '" + name_ + "'");
     // The readers walk the tree recursively; documents never nest this deep.
-    std::vector<std::pair<pugi::xml_node, std::size_t>> stack{{doc_.document_element(), 1}};
-    while (!stack.empty()) {
-        auto [node, depth] = stack.back();
-        stack.pop_back();
+    // Walked in document order by the nodes' own links, depth counted.
+    const pugi::xml_node root = doc_.document_element();
+    pugi::xml_node node = root;
+    std::size_t depth = 1;
+    while (node) {
         if (depth > MAX_XML_DEPTH) {
             throw DocumentError("XML nested deeper than " + std::to_string(MAX_XML_DEPTH) + " elements in '" + name_ + "'");
         }
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() == pugi::node_element) stack.emplace_back(c, depth + 1);
+        pugi::xml_node child = node.first_child();
+        while (child && child.type() != pugi::node_element) child = child.next_sibling();
+        if (child) {
+            node = child;
+            ++depth;
+            continue;
         }
+        // Up to the nearest element with an element after it.
+        while (node != root) {
+            pugi::xml_node next = node.next_sibling();
+            while (next && next.type() != pugi::node_element) next = next.next_sibling();
+            if (next) break;
+            node = node.parent();
+            --depth;
+        }
+        if (node == root) break;
+        node = node.next_sibling();
+        while (node.type() != pugi::node_element) node = node.next_sibling();
     }
 }
 
