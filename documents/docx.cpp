@@ -181,14 +181,22 @@ public:
 
 private:
     static void collect(pugi::xml_node from, const std::string& name, std::vector<pugi::xml_node>& out) {
-        // Depth first, in document order, without recursion: nesting is unbounded.
-        std::vector<pugi::xml_node> stack{from};
-        while (!stack.empty()) {
-            pugi::xml_node n = stack.back();
-            stack.pop_back();
-            if (n.type() != pugi::node_element) continue;
+        // The elements in document order, by the tree's own links (nesting
+        // is unbounded, so no recursion); text nodes are passed over.
+        auto next_element = [](pugi::xml_node n) {
+            while (n && n.type() != pugi::node_element) n = n.next_sibling();
+            return n;
+        };
+        pugi::xml_node n = from;
+        while (n) {
             if (name == n.name()) out.push_back(n);
-            for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
+            if (pugi::xml_node child = next_element(n.first_child())) {
+                n = child;
+                continue;
+            }
+            while (n != from && !next_element(n.next_sibling())) n = n.parent();
+            if (n == from) break;
+            n = next_element(n.next_sibling());
         }
     }
 

@@ -21,7 +21,7 @@ void FontSurvey::note(std::string_view font, std::u32string_view text) {
     std::uint8_t buf[4];
     for (char32_t c : text) {
         if (is_tamil_char(c)) ++f.tamil;
-        if (f.sample.size() + 4 > DETECT_SAMPLE) continue;
+        if (f.sample.size() + 4 > FONT_SAMPLE) continue;
         // What an 8-bit font's character stands for is its byte; anything
         // else (Unicode Tamil above all) is itself, in UTF-8.
         if (std::optional<std::uint8_t> b = byte_of_char(c)) {
@@ -40,7 +40,7 @@ std::map<std::string, FontSurvey::FontText> FontSurvey::fonts() const {
         FontText& f = out[key];
         f.chars += text.chars;
         f.tamil += text.tamil;
-        f.sample.append(text.sample, 0, DETECT_SAMPLE - std::min(DETECT_SAMPLE, f.sample.size()));
+        f.sample.append(text.sample, 0, FONT_SAMPLE - std::min(FONT_SAMPLE, f.sample.size()));
     }
     return out;
 }

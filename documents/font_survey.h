@@ -25,13 +25,17 @@
 
 namespace kaviron {
 
+// How much of a font's text is given to the detector: a few pages are as
+// many as it needs to be sure, and text that is not Tamil it reads whole.
+inline constexpr std::size_t FONT_SAMPLE = 16 * 1024;
+
 class FontSurvey {
 public:
     // The text of one run in `font` (its name as the document gives it).
     void note(std::string_view font, std::u32string_view text);
 
     struct FontText {
-        std::string sample;       // the bytes the text stands for, up to DETECT_SAMPLE
+        std::string sample;       // the bytes the text stands for, up to FONT_SAMPLE
         std::size_t chars = 0;    // every character noted
         std::size_t tamil = 0;    // of them Tamil Unicode
     };
