@@ -490,17 +490,39 @@ TEST(RtfTokens, RefusesBrokenFiles) {
 // ---- the program: bad documents, options, batches -------------------------
 
 // Replaces the sizes an archive claims for an entry, in its local header and its central directory.
-std::string claim_size(std::string zip, const std::string& name, std::uint32_t size) {
+// A field of an entry's local and central headers set to `value`: at
+// `local_at` and `central_at` bytes into them.
+std::string claim_field(std::string zip, const std::string& name, std::size_t local_at, std::size_t central_at,
+                        std::uint32_t value) {
     auto put32 = [&](std::size_t at) {
-        for (int k = 0; k < 4; ++k) zip[at + k] = static_cast<char>((size >> (8 * k)) & 0xFF);
+        for (int k = 0; k < 4; ++k) zip[at + k] = static_cast<char>((value >> (8 * k)) & 0xFF);
     };
     for (std::string sig : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
         bool local = sig[2] == 3;
         for (std::size_t at = zip.find(sig); at != std::string::npos; at = zip.find(sig, at + 4)) {
             std::size_t name_at = at + (local ? 30 : 46);
             if (zip.compare(name_at, name.size(), name) != 0) continue;
-            put32(at + (local ? 22 : 24));
+            put32(at + (local ? local_at : central_at));
         }
+    }
+    return zip;
+}
+
+std::string claim_size(const std::string& zip, const std::string& name, std::uint32_t size) {
+    return claim_field(zip, name, 22, 24, size);
+}
+
+std::string claim_crc(const std::string& zip, const std::string& name, std::uint32_t crc) {
+    return claim_field(zip, name, 14, 16, crc);
+}
+
+// The entry's deflated data made to begin with a block of the reserved type.
+std::string spoil_deflated(std::string zip, const std::string& name) {
+    const std::string sig("PK\x03\x04", 4);
+    for (std::size_t at = zip.find(sig); at != std::string::npos; at = zip.find(sig, at + 4)) {
+        if (zip.compare(at + 30, name.size(), name) != 0) continue;
+        auto u16 = [&](std::size_t k) { return static_cast<std::uint8_t>(zip[k]) | (static_cast<std::uint8_t>(zip[k + 1]) << 8); };
+        zip[at + 30 + u16(at + 26) + u16(at + 28)] = '\x07';
     }
     return zip;
 }
@@ -575,6 +597,8 @@ TEST_F(BadDocuments, EachIsOneLineAndNothingIsWritten) {
     const Case cases[] = {
         {"zip bomb by ratio", "bomb.docx", replace_entry(docx, "word/document.xml", big_part), "possible zip bomb"},
         {"zip bomb by size", "big.docx", claim_size(docx, "word/document.xml", 0xF0000000u), "beyond the cap of 1024 MiB"},
+        {"wrong checksum", "crc.docx", claim_crc(docx, "word/document.xml", 0x12345678u), "its checksum does not match"},
+        {"damaged deflated data", "spoilt.docx", spoil_deflated(docx, "word/document.xml"), "'word/document.xml' is damaged"},
         {"size claimed too small", "small.docx", claim_size(docx, "word/document.xml", 100), "word/document.xml"},
         {"entity expansion", "laughs.docx", replace_entry(docx, "word/document.xml", header + laughs + laughing), "DOCTYPE"},
         {"external entity", "ext.docx",
