@@ -161,7 +161,7 @@ inline constexpr CodeChart PLAIN_CODES = [] {
     return chart;
 }();
 
-inline const CodeChart& chart_of(FormatCode format) noexcept {
+constexpr const CodeChart& chart_of(FormatCode format) noexcept {
     switch (format) {
         case FMT_MYLAI: return MYLAI_CODES;
         case FMT_GLYPH: return GLYPH_CODES;
