@@ -119,8 +119,8 @@ static_assert(REFUSED == blocks::REFUSED);
 // rows 1 .. 9 a consonant with the e, ee or ai sign drawn before it (1 + 3 *
 // sign), plus 1 when an aa sign follows (o, oo) and 2 when an lla glyph does
 // (au); row 10 is nothing (a sign before its consonant, a second part joined
-// to it, a uu sign lengthening the u form before it, the hook); row 11 a u
-// form lengthened.
+// to it, a uu sign lengthening the u form before it); row 11 a u form
+// lengthened.
 inline constexpr std::uint8_t EMPTY_ROW = 10, LENGTHENED_ROW = 11, ROWS = 12;
 inline constexpr std::uint8_t NO_ROW = 0xFF;  // the byte goes through the reader
 
@@ -246,13 +246,12 @@ inline constexpr Meaning LLA_FREE = meaning([](int t) { return t == T_SIGN || t 
 inline constexpr Meaning PREBASE_ROW = meaning([](int t) { return prebase_type(t) ? EMPTY_ROW : 0; });
 inline constexpr Meaning JOINED_ROW = meaning([](int joined) { return joined != 0 ? EMPTY_ROW : 0; });
 // A u form lengthened by the uu sign after it (or the hook before it), the
-// uu sign and the hook then writing nothing.
+// uu sign then writing nothing (as the hook always does).
 inline constexpr Meaning U_FORM_MASK = meaning([](int t) { return t == T_U_FORM ? 0xFF : 0; });
 inline constexpr Meaning UU_SIGN_MASK = meaning([](int t) { return t == T_UU_SIGN ? 0xFF : 0; });
 inline constexpr Meaning HOOK_MASK = meaning([](int t) { return t == T_HOOK ? 0xFF : 0; });
 inline constexpr Meaning U_FORM_ROW = meaning([](int t) { return t == T_U_FORM ? LENGTHENED_ROW : 0; });
 inline constexpr Meaning UU_SIGN_ROW = meaning([](int t) { return t == T_UU_SIGN ? EMPTY_ROW : 0; });
-inline constexpr Meaning HOOK_ROW = meaning([](int t) { return t == T_HOOK ? EMPTY_ROW : 0; });
 
 // What goes through the reader instead, each a bit.  With the byte after: a
 // sign before anything but a consonant (1), the hook before anything but a
@@ -314,7 +313,6 @@ inline std::uint8_t row_at(const std::uint8_t* p, std::size_t k, std::size_t fro
     unsigned row = takes_sign | PREBASE_ROW.by_type[here] | JOINED_ROW.by_type[joined];
     row |= UU_SIGN_ROW.by_type[here] & U_FORM_MASK.by_type[before];
     row |= U_FORM_ROW.by_type[here] & (UU_SIGN_MASK.by_type[after] | HOOK_MASK.by_type[before]);
-    row |= HOOK_ROW.by_type[here];
     return static_cast<std::uint8_t>(row);
 }
 
@@ -385,10 +383,7 @@ KAVIRON_BLOCK_BODY std::size_t run_blocks_body(const std::uint8_t* p, std::size_
         // A u form and the uu sign after it: the u form lengthened, the sign nothing.
         row = _mm_or_si128(row, _mm_and_si128(look(table(UU_SIGN_ROW), here), look(table(U_FORM_MASK), before)));
         __m128i lengthens = look(table(UU_SIGN_MASK), after);
-        if constexpr (has_hook<F>()) {
-            lengthens = _mm_or_si128(lengthens, look(table(HOOK_MASK), before));
-            row = _mm_or_si128(row, look(table(HOOK_ROW), here));
-        }
+        if constexpr (has_hook<F>()) lengthens = _mm_or_si128(lengthens, look(table(HOOK_MASK), before));
         row = _mm_or_si128(row, _mm_and_si128(look(table(U_FORM_ROW), here), lengthens));
 
         alignas(16) std::uint16_t offset[BLOCK];

@@ -211,12 +211,42 @@ TEST(FontToUnicode, RandomTextsWholeAndInPieces) {
                 const std::string expected = by_reader_and_writer(format, text);
                 ASSERT_EQ(to_hex(one_pass(format, text)), to_hex(expected)) << to_hex(text);
                 const auto cuts = testing::random_cuts(text.size(), rng, 1 + rng() % 30);
-                for (const std::size_t room : {STEP_ROOM + rng() % 64, STEP_ROOM + rng() % 4096}) {
+                // The least room, where letter code waits for room at the end of the text, and more.
+                for (const std::size_t room : {STEP_ROOM, STEP_ROOM + rng() % 64, STEP_ROOM + rng() % 4096}) {
                     ASSERT_EQ(to_hex(testing::convert_in_pieces(fresh_state(format), text, cuts, CONVERT, FINISH, room)),
                               to_hex(expected))
                         << "room " << room << ": " << to_hex(text);
                 }
             }
+        }
+    }
+}
+
+// The first byte of `format` with these codes.
+char byte_with(FormatCode format, std::uint8_t first, std::uint8_t second) {
+    const font::CodeChart& chart = font::chart_of(format);
+    for (int b = 0; b < 256; ++b)
+        if (chart[b].first == first && chart[b].second == second) return static_cast<char>(b);
+    ADD_FAILURE() << "no byte for " << first << " " << second;
+    return 0;
+}
+
+// Text that only the reader and the writer take, long and at the end: the
+// letter code they make waits for room in the state while the call reports
+// the last byte unread, so the text does not end with it still there.
+TEST(FontToUnicode, LongRareEndInTheLeastRoom) {
+    std::mt19937 rng(3);
+    for (const FormatCode format : FORMATS) {
+        SCOPED_TRACE(format);
+        const char ka = byte_with(format, 'A', 'n'), e = byte_with(format, 0, 't');
+        std::string text(40, ka);
+        text += '\0';  // writes nothing: the one pass stops before it
+        for (int k = 0; k < 30; ++k) text += std::string{e, ka};
+        const std::string expected = by_reader_and_writer(format, text);
+        for (int round = 0; round < 20; ++round) {
+            const auto cuts = testing::random_cuts(text.size(), rng, round % 3);
+            EXPECT_EQ(to_hex(testing::convert_in_pieces(fresh_state(format), text, cuts, CONVERT, FINISH, STEP_ROOM)),
+                      to_hex(expected));
         }
     }
 }
