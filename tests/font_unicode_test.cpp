@@ -38,24 +38,21 @@ struct Path {
 #if KAVIRON_LEGACY_BLOCKS
 const Path PATHS[] = {{"AVX", legacy::blocks::Level::Avx}, {"SSSE3", legacy::blocks::Level::Ssse3},
                       {"bytes", legacy::blocks::Level::None}};
-class OnPath {
-public:
-    explicit OnPath(const Path& p) : trace_(__FILE__, __LINE__, p.name) { legacy::blocks::ceiling() = p.level; }
-    ~OnPath() { legacy::blocks::ceiling() = legacy::blocks::Level::Avx; }
-
-private:
-    ::testing::ScopedTrace trace_;
-};
+void take(const Path& p) { legacy::blocks::ceiling() = p.level; }
 #else
 const Path PATHS[] = {{"bytes"}};
+void take(const Path&) {}
+#endif
+
+// A path taken for a scope, named in failures.
 class OnPath {
 public:
-    explicit OnPath(const Path& p) : trace_(__FILE__, __LINE__, p.name) {}
+    explicit OnPath(const Path& p) : trace_(__FILE__, __LINE__, p.name) { take(p); }
+    ~OnPath() { take(PATHS[0]); }
 
 private:
     ::testing::ScopedTrace trace_;
 };
-#endif
 
 // The reader, then the Unicode writer, each in its one-call form.
 std::string by_reader_and_writer(FormatCode format, const std::string& text) {
@@ -171,6 +168,9 @@ TEST(FontToUnicode, EveryTextOfOneAndTwoBytes) {
 // meets them in a block and at each place of it, and the rules look past
 // them into plain text on both sides.
 TEST(FontToUnicode, EveryThreeRuleBytesInPlainText) {
+    struct Restore {
+        ~Restore() { take(PATHS[0]); }
+    } restore;
     for (const FormatCode format : FORMATS) {
         SCOPED_TRACE(format);
         const std::vector<std::uint8_t> rules = rule_bytes(format, false);
@@ -179,17 +179,17 @@ TEST(FontToUnicode, EveryThreeRuleBytesInPlainText) {
                                                                 "\u0B95\u0BAE\u0BB2\u0BA9\u0BA4\u0B9F\u0BAA\u0BB5");
         std::string plain;
         while (plain.size() < 64) plain += consonants;
-        for (const Path& path : PATHS) {
-            OnPath on(path);
-            std::size_t place = 0;
-            for (std::uint8_t a : rules) {
-                for (std::uint8_t b : rules) {
-                    for (std::uint8_t c : rules) {
-                        const std::size_t before = 18 + place++ % 16;
-                        const std::string text = plain.substr(0, before) + static_cast<char>(a) +
-                                                  static_cast<char>(b) + static_cast<char>(c) + plain.substr(0, 40);
-                        const std::string expected = by_reader_and_writer(format, text);
-                        ASSERT_EQ(to_hex(one_pass(format, text)), to_hex(expected)) << to_hex(text);
+        std::size_t place = 0;
+        for (std::uint8_t a : rules) {
+            for (std::uint8_t b : rules) {
+                for (std::uint8_t c : rules) {
+                    const std::size_t before = 18 + place++ % 16;
+                    const std::string text = plain.substr(0, before) + static_cast<char>(a) + static_cast<char>(b) +
+                                              static_cast<char>(c) + plain.substr(0, 40);
+                    const std::string expected = by_reader_and_writer(format, text);
+                    for (const Path& path : PATHS) {
+                        take(path);
+                        ASSERT_TRUE(one_pass(format, text) == expected) << path.name << ": " << to_hex(text);
                     }
                 }
             }
