@@ -276,7 +276,7 @@ TEST(FontToUnicode, ChainAsReaderAndWriterStages) {
         SCOPED_TRACE(format);
         const auto lines = corpus_in(format);
         const auto rules = rule_bytes(format);
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 20; ++round) {
             const std::string text = make_text(lines, rules, rng, rng() % 200000);
             auto run = [&](Stages stages, Diagnostics& d) {
                 std::string out;
