@@ -26,7 +26,7 @@ py::object convert(py::handle data, py::handle source, py::handle target, py::ha
     // about a character per byte into Unicode, up to two bytes a character
     // from a string into romanized text.
     const bool as_str = r.target == FMT_UNICODE;
-    std::size_t estimate = as_str ? in.size() : in.unit_size != 0 ? 2 * in.size() : in.size() + in.size() / 2;
+    std::size_t estimate = as_str ? 2 * in.size() : in.unit_size != 0 ? 2 * in.size() : in.size() + in.size() / 2;
     std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str, estimate + STEP_ROOM);
     Outcome o;
     {
