@@ -14,6 +14,13 @@
 namespace kaviron::python {
 namespace {
 
+// Room for what most conversions write (the object grows when not): up to
+// two characters a byte into a str, whose pages are only taken as they are
+// written; up to two bytes a character from a string into romanized text.
+std::size_t likely_output(const TextInput& in, bool as_str) {
+    return as_str || in.unit_size != 0 ? 2 * in.size() : in.size() + in.size() / 2;
+}
+
 py::object convert(py::handle data, py::handle source, py::handle target, py::handle style,
                    const std::string& errors) {
     Request r{format_argument(source, false), format_argument(target, true), style_argument(style),
@@ -22,12 +29,8 @@ py::object convert(py::handle data, py::handle source, py::handle target, py::ha
     const TextInput& in = text.input();
     std::optional<Stages> stages = request_stages(r);
     if (!stages) throw py::value_error("no conversion from " + format_name(r.source) + " to " + format_name(r.target));
-    // Room for what most conversions write (the object grows when not):
-    // about a character per byte into Unicode, up to two bytes a character
-    // from a string into romanized text.
     const bool as_str = r.target == FMT_UNICODE;
-    std::size_t estimate = as_str ? 2 * in.size() : in.unit_size != 0 ? 2 * in.size() : in.size() + in.size() / 2;
-    std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str, estimate + STEP_ROOM);
+    std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str, likely_output(in, as_str) + STEP_ROOM);
     Outcome o;
     {
         std::optional<py::gil_scoped_release> unlocked;
@@ -118,7 +121,7 @@ public:
         const bool track = request_.errors == ErrorMode::STRICT && request_.source == FMT_UNICODE;
         // Straight into the str or bytes returned, after the start of a
         // character that the last piece's output ended with.
-        std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str_, in.size() + cut_.size() + STEP_ROOM);
+        std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str_, likely_output(in, as_str_) + cut_.size() + STEP_ROOM);
         if (!cut_.empty()) {
             std::memcpy(out->space().data(), cut_.data(), cut_.size());
             out->commit(cut_.size());
