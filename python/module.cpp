@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conversion/pipeline.h"
+#include "detect/detect.h"
 #include "python/python_objects.h"
 
 namespace kaviron::python {
@@ -51,6 +52,33 @@ py::list formats() {
                                    writer_stages(f.code, STYLE_MODERN).has_value()));
     }
     return list;
+}
+
+// Which format a text is in, as `kaviron --detect` judges a file holding
+// it: by its first DETECT_SAMPLE bytes, a str taken as its UTF-8 (a lone
+// surrogate as U+FFFD).  (format, confidence, runner-up, its confidence),
+// the last two None for a text with nothing to judge.
+py::tuple detect(py::handle data) {
+    InputText text(data, FMT_UNICODE, ErrorMode::REPLACE);
+    const TextInput& in = text.input();
+    ByteSpan sample = in.bytes;
+    std::vector<std::uint8_t> encoded;
+    if (in.unit_size != 0) {
+        // Whole characters while they fit, then the sample's end cuts the text
+        // where the file's bytes would be cut.
+        encoded.resize(DETECT_SAMPLE + 4);
+        encoded.resize(encode_input(in, 0, encoded).written);
+        sample = ByteSpan(encoded).first(std::min(encoded.size(), DETECT_SAMPLE));
+    }
+    Detection d;
+    {
+        std::optional<py::gil_scoped_release> unlocked;
+        if (sample.size() >= RELEASE_GIL_FROM) unlocked.emplace();
+        d = detect_format(sample);
+    }
+    if (d.empty) return py::make_tuple(candidate_name(d.best.format), d.best.confidence, py::none(), py::none());
+    return py::make_tuple(candidate_name(d.best.format), d.best.confidence, candidate_name(d.runner_up.format),
+                          d.runner_up.confidence);
 }
 
 std::uint64_t line_ends(const TextInput& in) {
@@ -225,6 +253,8 @@ PYBIND11_MODULE(_kaviron, m) {
     m.def("convert", &convert, py::arg("data"), py::arg("source"), py::arg("target"), py::arg("style") = "modern",
           py::arg("errors") = "strict",
           "Converts a whole text from one format to another: str in and out for Unicode text, bytes otherwise.");
+    m.def("detect", &detect, py::arg("data"),
+          "Which format a text is in: (format, confidence, runner_up, runner_up_confidence).");
     m.def("formats", &formats, "Every format: (code, name, aliases, description, reads, writes).");
     m.def("convert_file", &convert_file, py::arg("input"), py::arg("output"), py::arg("source"), py::arg("target"),
           py::arg("style") = "modern", py::arg("errors") = "strict",
