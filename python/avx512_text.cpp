@@ -114,10 +114,10 @@ KAVIRON_AVX512_TARGET Decoded utf8_to_ucs2(const std::uint8_t* in, std::size_t n
     std::uint16_t* w = out;
     std::uint64_t carry = 0;  // the first positions of this block that must be continuation bytes
     const std::uint8_t* last_start = in;  // of the last character of the block before
-    // The units written, ORed, but for the second half of the last block: its own.
-    __m512i seen = _mm512_setzero_si512();
+    // The largest byte of the blocks decoded, but for the last block: its
+    // own.  A unit above U+00FF comes from a lead byte from C4 on.
+    __m512i largest = _mm512_setzero_si512();
     __m512i last = _mm512_setzero_si512();
-    unsigned last_count = 0;
     while (end - p >= BLOCK + 2) {
         const __m512i x0 = _mm512_loadu_si512(p);
         const __m512i x1 = _mm512_loadu_si512(p + 1);
@@ -145,27 +145,26 @@ KAVIRON_AVX512_TARGET Decoded utf8_to_ucs2(const std::uint8_t* in, std::size_t n
         _mm512_storeu_si512(w, low);
         w += __builtin_popcount(static_cast<__mmask32>(starts));
         _mm512_storeu_si512(w, high);
-        seen = _mm512_ternarylogic_epi32(seen, last, low, 0xFE);  // a | b | c
-        last = high;
-        last_count = static_cast<unsigned>(__builtin_popcount(static_cast<__mmask32>(starts >> 32)));
-        w += last_count;
+        w += __builtin_popcount(static_cast<__mmask32>(starts >> 32));
+        largest = _mm512_max_epu8(largest, last);
+        last = x0;
         // The last character of a block starts in its second half whenever it runs on into the next.
         if (starts != 0) last_start = p + 63 - __builtin_clzll(starts);
         carry = (lead23 >> 63) | (lead3 >> 62);
         p += BLOCK;
     }
     if (carry != 0) {
-        // The last character runs past the blocks checked.
+        // The last character runs past the blocks checked: taken back.
         --w;
-        --last_count;
+        const auto before = static_cast<unsigned>(last_start - (p - BLOCK));
+        last = _mm512_maskz_mov_epi8((std::uint64_t{1} << before) - 1, last);
         p = last_start;
     }
-    const __mmask32 kept = last_count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << last_count) - 1);
-    seen = _mm512_or_si512(seen, _mm512_maskz_mov_epi16(kept, last));
+    largest = _mm512_max_epu8(largest, last);
     Decoded d;
     d.read = static_cast<std::size_t>(p - in);
     d.written = static_cast<std::size_t>(w - out);
-    d.latin1 = _mm512_test_epi16_mask(seen, units_of(0xFF00)) == 0;
+    d.latin1 = _mm512_cmpge_epu8_mask(largest, _mm512_set1_epi8(static_cast<char>(0xC4))) == 0;
     return d;
 }
 

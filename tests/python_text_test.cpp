@@ -102,7 +102,7 @@ void check_decoding(const Bytes& in) {
 // Characters of each length and kind, and what no decoder may take.
 const char* const TAMIL = "தமிழ்";  // three bytes each, E0 AE/AF
 const std::vector<std::string> PIECES = {
-    "a", " ", "\n", "\x7F", "\xC2\xA0", "\xC3\xA9", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\xAE\x95", "\xE0\xAF\x8D",
+    "a", " ", "\n", "\x7F", "\xC2\xA0", "\xC3\xBF", "\xC4\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\xAE\x95", "\xE0\xAF\x8D",
     "\xE1\x80\x80", "\xE2\x80\x98", "\xEC\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBF\xBD", "\xEF\xBF\xBF",
 };
 const std::vector<std::string> ODD = {
@@ -186,18 +186,21 @@ TEST(PythonText, DecodesRandomMixturesLikeIconv) {
 }
 
 TEST(PythonText, Latin1IsTrueOnlyWhenNoCharacterIsAboveU00FF) {
-    // A character above U+00FF in any place of a text of Latin-1, the last one
-    // run past a block end included, turns it false.
-    for (std::size_t at = 0; at < 200; ++at) {
-        std::string text(250, 'a');
-        text.replace(at, 3, "\xE0\xAE\x95");
-        for (Loops loops : loops_here()) {
-            SCOPED_TRACE(testing::Message() << name_of(loops) << " at " << at);
-            std::vector<std::uint16_t> out(text.size());
-            EXPECT_FALSE(utf8_to_ucs2(bytes_of(text), out.data(), loops).latin1);
-            std::string latin(text);
-            latin.replace(at, 3, "\xC3\xA9z");
-            EXPECT_TRUE(utf8_to_ucs2(bytes_of(latin), out.data(), loops).latin1);
+    // One character in any place of a text of ASCII, the last one run past
+    // a block end included: those up to U+00FF keep it Latin-1, the others not.
+    const std::pair<std::string, bool> characters[] = {
+        {"\xC2\x80", true}, {"\xC3\xBF", true}, {"\xC4\x80", false}, {"\xDF\xBF", false}, {"\xE0\xAE\x95", false},
+    };
+    for (const auto& [character, latin1] : characters) {
+        for (std::size_t at = 0; at < 200; ++at) {
+            std::string text(250, 'a');
+            text.replace(at, character.size(), character);
+            for (Loops loops : loops_here()) {
+                SCOPED_TRACE(testing::Message() << name_of(loops) << ", " << testing::PrintToString(character)
+                                                << " at " << at);
+                std::vector<std::uint16_t> out(text.size());
+                EXPECT_EQ(utf8_to_ucs2(bytes_of(text), out.data(), loops).latin1, latin1);
+            }
         }
     }
 }
