@@ -149,7 +149,8 @@ public:
         const bool track = request_.errors == ErrorMode::STRICT && request_.source == FMT_UNICODE;
         // Straight into the str or bytes returned, after the start of a
         // character that the last piece's output ended with.
-        std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str_, likely_output(in, as_str_) + cut_.size() + STEP_ROOM);
+        std::unique_ptr<ObjectOutput> out =
+            ObjectOutput::make(as_str_, likely_output(in, as_str_) + cut_.size() + STEP_ROOM);
         if (!cut_.empty()) {
             std::memcpy(out->space().data(), cut_.data(), cut_.size());
             out->commit(cut_.size());

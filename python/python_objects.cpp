@@ -183,9 +183,8 @@ namespace {
 
 // A large new str or bytes is written once from end to end, so every page of
 // it faults in turn: asking for huge pages, where the kernel leaves that to
-// the program, spares most of those faults (a tenth of converting into a
-// string).  Only the 2 MiB stretches inside the object are marked; the
-// advice goes with the memory when the object is freed.
+// the program, spares most of those faults.  Only the 2 MiB stretches inside
+// the object are marked; the advice goes with the memory when it is freed.
 void prefer_huge_pages(void* data, std::size_t size) noexcept {
 #if defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;

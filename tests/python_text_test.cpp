@@ -102,8 +102,9 @@ void check_decoding(const Bytes& in) {
 // Characters of each length and kind, and what no decoder may take.
 const char* const TAMIL = "தமிழ்";  // three bytes each, E0 AE/AF
 const std::vector<std::string> PIECES = {
-    "a", " ", "\n", "\x7F", "\xC2\xA0", "\xC3\xBF", "\xC4\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\xAE\x95", "\xE0\xAF\x8D",
-    "\xE1\x80\x80", "\xE2\x80\x98", "\xEC\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBF\xBD", "\xEF\xBF\xBF",
+    "a", " ", "\n", "\x7F", "\xC2\xA0", "\xC3\xBF", "\xC4\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE0\xAE\x95",
+    "\xE0\xAF\x8D", "\xE1\x80\x80", "\xE2\x80\x98", "\xEC\xBF\xBF", "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBF\xBD",
+    "\xEF\xBF\xBF",
 };
 const std::vector<std::string> ODD = {
     "\xF0\x9F\x98\x80",  // beyond U+FFFF
@@ -228,7 +229,8 @@ void check_encoding(const std::vector<Unit>& units, std::size_t room, Surrogates
     for (Loops loops : loops_here()) {
         SCOPED_TRACE(testing::Message() << name_of(loops) << ", room " << room);
         Bytes out(room + 1, 0xEE);
-        UnitsEncoded e = encode_units(units.data(), units.size(), MutableByteSpan(out.data(), room), surrogates, loops);
+        UnitsEncoded e =
+            encode_units(units.data(), units.size(), MutableByteSpan(out.data(), room), surrogates, loops);
         ASSERT_LE(e.written, room);
         ASSERT_EQ(out[room], 0xEE) << "written past the room";
         // Whole characters, a prefix of the whole output, as many as fit.
@@ -237,7 +239,8 @@ void check_encoding(const std::vector<Unit>& units, std::size_t room, Surrogates
             ASSERT_EQ(e.read, surrogate_at);
             ASSERT_EQ(e.written, whole.size());
         } else if (e.read < units.size() && e.read != surrogate_at) {
-            // Stopped for room: the next character did not fit (four bytes of room are always asked for one above U+007F).
+            // Stopped for room: the next character did not fit (one above
+            // U+007F always asks for four bytes of room).
             ASSERT_GE(e.written + (units[e.read] < 0x80 ? 1 : 4), room + 1);
         } else {
             ASSERT_EQ(e.read, std::min(units.size(), surrogate_at));
@@ -284,7 +287,8 @@ TEST(PythonText, EncodesLoneSurrogatesAtEveryPositionOfABlock) {
 
 TEST(PythonText, EncodesRandomStringsLikeIconv) {
     std::mt19937 rng(1818);
-    const std::u32string alphabet = U"aZ \n\x7F\u00A0\u00E9\u00FF\u0100\u07FF\u0800\u0B95\u0BCD\uD7FF\uE000\uFFFD\uFFFF";
+    const std::u32string alphabet =
+        U"aZ \n\x7F\u00A0\u00E9\u00FF\u0100\u07FF\u0800\u0B95\u0BCD\uD7FF\uE000\uFFFD\uFFFF";
     for (int round = 0; round < 2000; ++round) {
         std::u32string text;
         const std::size_t length = rng() % 300;
