@@ -5,11 +5,14 @@
 #include <cstring>
 
 #include "core/utf8.h"
+#include "python/avx2_text.h"
 #include "python/avx512_text.h"
 
 namespace kaviron::python {
 
-Loops best_loops() noexcept { return avx512::available() ? Loops::AVX512 : Loops::PLAIN; }
+Loops best_loops() noexcept {
+    return avx512::available() ? Loops::AVX512 : avx2::available() ? Loops::AVX2 : Loops::PLAIN;
+}
 
 Utf8Shape shape_of_utf8(ByteSpan text) noexcept {
     Utf8Shape shape;
@@ -70,9 +73,9 @@ Ucs2Decoded utf8_to_ucs2(ByteSpan in, std::uint16_t* out, Loops loops) noexcept 
     const std::size_t n = in.size();
     std::size_t i = 0;
     std::uint16_t* w = out;
-    if (loops == Loops::AVX512) {
+    if (loops != Loops::PLAIN) {
         // The blocks stop at the end or where the plain loop below stops too.
-        avx512::Decoded d = avx512::utf8_to_ucs2(p, n, out);
+        avx512::Decoded d = loops == Loops::AVX512 ? avx512::utf8_to_ucs2(p, n, out) : avx2::utf8_to_ucs2(p, n, out);
         i = d.read;
         w += d.written;
         r.latin1 = d.latin1;
@@ -188,8 +191,10 @@ UnitsEncoded encode_units(const Unit* units, std::size_t count, MutableByteSpan 
     std::uint8_t* const end = out.data() + out.size();
     std::size_t i = 0;
     for (;;) {
-        if (loops == Loops::AVX512) {
-            avx512::Encoded e = avx512::encode(units + i, count - i, w, static_cast<std::size_t>(end - w));
+        if (loops != Loops::PLAIN) {
+            const auto room = static_cast<std::size_t>(end - w);
+            avx512::Encoded e = loops == Loops::AVX512 ? avx512::encode(units + i, count - i, w, room)
+                                                       : avx2::encode(units + i, count - i, w, room);
             i += e.read;
             w += e.written;
         } else if constexpr (sizeof(Unit) > 1) {
@@ -202,7 +207,7 @@ UnitsEncoded encode_units(const Unit* units, std::size_t count, MutableByteSpan 
             }
         }
         // A character at a time: the rest, or the few after where the blocks stopped.
-        const std::size_t stretch = loops == Loops::AVX512 ? std::min(count, i + 16) : count;
+        const std::size_t stretch = loops != Loops::PLAIN ? std::min(count, i + 16) : count;
         bool stopped = false;
         for (; i < stretch; ++i) {
             char32_t c = units[i];

@@ -10,10 +10,10 @@
 
 namespace kaviron::python {
 
-// Which loops convert long runs: the plain ones, or AVX-512 blocks first
-// where the processor has them (avx512_text.h).  Both give the same result;
-// tests run each.
-enum class Loops : std::uint8_t { PLAIN, AVX512 };
+// Which loops convert long runs: the plain ones, or blocks of AVX2 or
+// AVX-512 first where the processor has them (avx2_text.h, avx512_text.h).
+// All give the same result; tests run each that the processor can.
+enum class Loops : std::uint8_t { PLAIN, AVX2, AVX512 };
 Loops best_loops() noexcept;
 
 // What a UTF-8 text holds: its character count and which unit size its

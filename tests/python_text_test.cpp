@@ -1,5 +1,5 @@
 // The Python module's loops between UTF-8 and the code units of Python
-// strings, the plain ones and the AVX-512 blocks alike, held to glibc's
+// strings, the plain ones and the AVX2 and AVX-512 blocks alike, held to glibc's
 // iconv: every character kind at every position of a block, the stops
 // (a cut character, one beyond U+FFFF, ill-formed bytes), every room.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "python/avx2_text.h"
 #include "python/avx512_text.h"
 #include "python/utf8_text.h"
 
@@ -62,11 +63,14 @@ Bytes iconv_encode(const std::u32string& text) {
 
 std::vector<Loops> loops_here() {
     std::vector<Loops> loops{Loops::PLAIN};
+    if (avx2::available()) loops.push_back(Loops::AVX2);
     if (avx512::available()) loops.push_back(Loops::AVX512);
     return loops;
 }
 
-const char* name_of(Loops l) { return l == Loops::PLAIN ? "plain loops" : "AVX-512 blocks"; }
+const char* name_of(Loops l) {
+    return l == Loops::PLAIN ? "plain loops" : l == Loops::AVX2 ? "AVX2 blocks" : "AVX-512 blocks";
+}
 
 // Decodes `in` both ways and checks each against iconv.
 void check_decoding(const Bytes& in) {
