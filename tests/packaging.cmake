@@ -11,7 +11,17 @@ add_test(NAME packaging.make_manpage
 add_test(NAME packaging.bash_completion
   COMMAND bash ${KAVIRON_PACKAGING_TESTS}/completion_check.sh $<TARGET_FILE:kaviron>
           ${PROJECT_SOURCE_DIR}/packaging/completion/kaviron.bash)
-set_tests_properties(packaging.manpage packaging.make_manpage packaging.bash_completion PROPERTIES LABELS packaging)
+# zsh on a pseudo-terminal (its zpty module), Tab typed after each case.
+find_program(KAVIRON_ZSH zsh)
+if(NOT KAVIRON_ZSH)
+  set(KAVIRON_ZSH zsh)
+endif()
+add_test(NAME packaging.zsh_completion
+  COMMAND ${KAVIRON_ZSH} -f ${KAVIRON_PACKAGING_TESTS}/zsh_completion_check.zsh $<TARGET_FILE:kaviron>
+          ${PROJECT_SOURCE_DIR}/packaging/completion)
+set_tests_properties(packaging.manpage packaging.make_manpage packaging.bash_completion packaging.zsh_completion
+  PROPERTIES LABELS packaging)
+set_tests_properties(packaging.zsh_completion PROPERTIES TIMEOUT 120)
 
 # Builds the package into <build>/deb: minutes, most of them compiling.
 add_test(NAME packaging.deb

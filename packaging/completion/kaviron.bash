@@ -2,12 +2,13 @@
 #
 # Everything offered comes from the program being completed: option names
 # and what each takes from the "Options:" list of `kaviron --help`, styles
-# from its usage line, format names from `kaviron --list-formats`.  An option
-# or format added to the program completes without a change here.
+# and the values an option takes besides its word ("-f FROM|auto") from its
+# usage line, format names from `kaviron --list-formats`.  An option or
+# format added to the program completes without a change here.
 #
 # What an option's value completes to follows the word --help shows for it:
-# FORMAT gives format names, STYLE styles, DIR directories, N nothing,
-# NAME=FORMAT a format after the "=", anything else file names.
+# FORMAT gives format names, STYLE styles, DIR directories, N and NAME
+# nothing, NAME=FORMAT a format after the "=", anything else file names.
 
 # The program to ask: the command being completed when it can be run
 # (build/kaviron, ~/bin/kaviron), else kaviron from PATH.
@@ -24,20 +25,33 @@ _kaviron_program()
 }
 
 # Sets _kaviron_option_args: option name -> the word --help shows for its
-# value ("" for a flag); _kaviron_styles: the choices of -s.
+# value ("" for a flag); _kaviron_extra: option name -> the values the usage
+# line gives beside that word; _kaviron_styles: the choices of -s.
 _kaviron_read_help()
 {
-    local program=$1 line in_options=0 word arg names head
+    local program=$1 line in_options=0 word arg names head extra i
     local option_line='^ {2,9}(-[^ ].*)$'
     local style_choices='-s ([a-z]+(\|[a-z]+)+)'
+    local extra_values='^[A-Z]+\|([a-z|]+)\]?$'
+    local -A usage_extra=()
     _kaviron_option_args=()
+    _kaviron_extra=()
     _kaviron_styles=()
     while IFS= read -r line; do
         if [[ $line == "Options:" ]]; then
             in_options=1
         elif [[ -z $line ]]; then
             in_options=0
-        elif ((in_options)) && [[ $line =~ $option_line ]]; then
+        elif ((!in_options)); then
+            # "-f FROM|auto" on a usage line: auto besides the formats.
+            read -r -a head <<<"$line"
+            for ((i = 0; i + 1 < ${#head[@]}; i++)); do
+                word=${head[i]#[}
+                if [[ $word == -* && ${head[i + 1]} =~ $extra_values ]]; then
+                    usage_extra[$word]=${BASH_REMATCH[1]//|/ }
+                fi
+            done
+        elif [[ $line =~ $option_line ]]; then
             # "-f, --from FORMAT    text": names, then the value's word.
             names=() arg=""
             read -r -a head <<<"${BASH_REMATCH[1]%%  *}"
@@ -48,8 +62,13 @@ _kaviron_read_help()
                     arg=$word
                 fi
             done
+            extra=""
+            for word in "${names[@]}"; do
+                extra+=${usage_extra[$word]-}
+            done
             for word in "${names[@]}"; do
                 _kaviron_option_args[$word]=$arg
+                _kaviron_extra[$word]=$extra
             done
         fi
         if ((${#_kaviron_styles[@]} == 0)) && [[ $line =~ $style_choices ]]; then
@@ -66,18 +85,19 @@ _kaviron_formats()
     done < <("$1" --list-formats 2>/dev/null)
 }
 
-# Completes CUR as the value of an option whose --help word is ARG.
+# Completes CUR as the value of an option whose --help word is ARG and
+# whose usage gives the values EXTRA besides.
 _kaviron_value()
 {
-    local program=$1 arg=$2 cur=$3
+    local program=$1 arg=$2 cur=$3 extra=${4-}
     case $arg in
         FORMAT)
-            mapfile -t COMPREPLY < <(compgen -W "$(_kaviron_formats "$program")" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "$(_kaviron_formats "$program") $extra" -- "$cur")
             ;;
         STYLE)
             mapfile -t COMPREPLY < <(compgen -W "${_kaviron_styles[*]}" -- "$cur")
             ;;
-        N) ;;
+        N | NAME) ;;
         DIR)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
@@ -102,7 +122,7 @@ _kaviron()
 
     local program
     program=$(_kaviron_program "${1:-kaviron}") || return 0
-    local -A _kaviron_option_args
+    local -A _kaviron_option_args _kaviron_extra
     local -a _kaviron_styles
     _kaviron_read_help "$program"
 
@@ -115,7 +135,7 @@ _kaviron()
     elif [[ $cur == --*=* ]]; then
         option=${cur%%=*}
         if [[ -n ${_kaviron_option_args[$option]-} ]]; then
-            _kaviron_value "$program" "${_kaviron_option_args[$option]}" "${cur#*=}"
+            _kaviron_value "$program" "${_kaviron_option_args[$option]}" "${cur#*=}" "${_kaviron_extra[$option]-}"
             local i
             for i in "${!COMPREPLY[@]}"; do COMPREPLY[i]="$option=${COMPREPLY[i]}"; done
         fi
@@ -124,7 +144,8 @@ _kaviron()
         option=$prev
     fi
     if [[ -n $option ]]; then
-        [[ -n ${_kaviron_option_args[$option]-} ]] && _kaviron_value "$program" "${_kaviron_option_args[$option]}" "$cur"
+        [[ -n ${_kaviron_option_args[$option]-} ]] &&
+            _kaviron_value "$program" "${_kaviron_option_args[$option]}" "$cur" "${_kaviron_extra[$option]-}"
         return 0
     fi
 

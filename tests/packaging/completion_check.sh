@@ -48,6 +48,11 @@ check "tab|tam|tscii|typewriter" kaviron --to t
 check "bamini" kaviron -t ba
 check "unicode|university" kaviron --from unicode --to u
 check "$formats" kaviron -t ""
+# -f also takes auto, as its usage says ("-f FROM|auto"); -t does not.
+check "auto|$formats" kaviron -f ""
+check "auto" kaviron --from a
+check "--from=auto" kaviron --from=a
+check "" kaviron -t a
 check "modern|old|proposed" kaviron -s ""
 check "proposed" kaviron --style p
 check "--from=nelvi" kaviron --from=n
@@ -58,6 +63,7 @@ check "--to|--to-clipboard|--to-font" kaviron -f nelvi --to
 # A font for documents: what follows the "=" of NAME=FORMAT is a format.
 check "OldFace=madurai|OldFace=mylai" kaviron -f mylai -t unicode --font OldFace=m
 check "" kaviron -j ""
+check "" kaviron --to-font ""
 check "in dir|out" kaviron -f tscii -t unicode -d ""
 check "in dir|input one.txt|input2.txt" kaviron -f tscii -t unicode in
 check "input one.txt|input2.txt" kaviron -o inp
