@@ -154,6 +154,7 @@ int run_options(const Options& o) {
     // spread over the cores instead, one thread each, as -j says.
     const ConversionPolicy policy{o.strict, o.lenient, jobs.size() == 1};
     DocumentOptions document(o.from, o.to, o.style);
+    document.auto_source = o.detect_from;
     document.to_font = o.to_font;
     for (const auto& [name, format] : o.fonts) document.fonts.add(name, format);
     auto worker = [&] {
@@ -163,11 +164,6 @@ int run_options(const Options& o) {
                 // Documents convert whole, in their own kind; text streams as always.
                 std::optional<DocumentInput> input = examine_input(jobs[i].from.name, host);
                 if (!input || input->kind != DocumentKind::Text) {
-                    if (input && o.detect_from) {
-                        host.report_error("cannot convert document '" + jobs[i].from.name +
-                                          "': -f auto reads plain text only; give the format of its runs with -f FORMAT");
-                        input.reset();
-                    }
                     if (!input || convert_document_input(jobs[i].from.name, *input, jobs[i].to, document, host, policy) == 0) {
                         failed = true;
                     }

@@ -30,7 +30,10 @@ int print_options_help() {
                        "standard output. With -d DIR each FILE is converted into DIR, N at a time (-j N).\n"
                        "Documents (.docx .odt .rtf .html) convert into documents of the same kind: the runs\n"
                        "in a font of FROM (--font NAME=FORMAT names more) are converted and set in the\n"
-                       "target's font (--to-font NAME chooses another); everything else is kept.\n"
+                       "target's font (--to-font NAME chooses another); everything else is kept. A font no\n"
+                       "name rule knows converts when its text, gathered over the document, is detected as\n"
+                       "FROM with the confidence -f auto needs; English in ordinary fonts stays. With -f\n"
+                       "auto a document is read in the format most of its text is in, told per font.\n"
                        "\n" + option_list_text() +
                        "\nFormats (--list-formats):\n";
     for (const FormatName& f : format_names()) {

@@ -28,7 +28,8 @@ struct Corpus {
 };
 
 Corpus make_corpus() {
-    std::string unicode = unicode_text(TEXT_SIZE * 2);
+    // Mylai takes about two fifths of the bytes of the same Unicode text.
+    std::string unicode = unicode_text(TEXT_SIZE * 3);
     std::mt19937 rng(7);
     Corpus c;
     std::size_t start = 0;

@@ -1,5 +1,6 @@
 #include "conversion/format_table.h"
 
+#include "conversion/font_unicode.h"
 #include "conversion/unicode_tscii.h"
 #include "core/legacy/charts.h"
 #include "readers/font_encoding.h"
@@ -165,6 +166,15 @@ std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, St
         c.writer.losses.drop = unwritable == Unwritable::DROPPED;
         Stages s;
         s.push_back(make_stage<UnicodeTsciiState, convert_unicode_to_tscii, finish>(c));
+        return s;
+    }
+    if ((source == FMT_MYLAI || source == FMT_GLYPH || source == FMT_TYPEWRITER || source == FMT_CDAC) &&
+        target == FMT_UNICODE) {
+        // One pass over most of the text; the same bytes as the reader and the Unicode writer.
+        FontUnicodeState c;
+        c.format = source;
+        Stages s;
+        s.push_back(make_stage<FontUnicodeState, convert_font_to_unicode, finish>(c));
         return s;
     }
     if (legacy::is_legacy_format(source) && target == FMT_UNICODE) {

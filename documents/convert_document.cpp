@@ -38,10 +38,17 @@ std::string describe_character(char32_t c) {
     return std::string(code) + " '" + std::string(reinterpret_cast<const char*>(bytes), n) + "'";
 }
 
+std::string fixed_two(double v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
 }  // namespace
 
-std::string convert_document(DocumentKind kind, std::string_view bytes, const DocumentOptions& options,
-                             DocumentReport& report) {
+namespace {
+
+std::string convert_kind(DocumentKind kind, std::string_view bytes, const DocumentOptions& options, DocumentReport& report) {
     switch (kind) {
         case DocumentKind::Docx: return convert_docx(bytes, options, report);
         case DocumentKind::Html: return convert_html(bytes, options, report);
@@ -50,6 +57,53 @@ std::string convert_document(DocumentKind kind, std::string_view bytes, const Do
         default: break;
     }
     throw DocumentError(std::string(kind_description(kind)) + "s are not converted yet");
+}
+
+}  // namespace
+
+std::string convert_document(DocumentKind kind, std::string_view bytes, const DocumentOptions& options,
+                             DocumentReport& report) {
+    DocumentOptions settled = options;
+    settled.survey = nullptr;
+    settled.survey_only = false;
+    if (options.auto_source) {
+        // A first reading notes every run's text under its font, and
+        // converts nothing; the source and the fonts' formats come of it.
+        FontSurvey survey;
+        DocumentOptions look = settled;
+        look.source = FMT_UNICODE;  // read by every chain; nothing converts anyway
+        look.survey = &survey;
+        look.survey_only = true;
+        DocumentReport ignored;
+        convert_kind(kind, bytes, look, ignored);
+        SourceChoice choice = choose_source(survey, options.fonts);
+        if (!choice.source) throw DocumentError("cannot tell its source format: " + choice.why_not + "; choose one with -f");
+        settled.source = *choice.source;
+        settled.auto_source = false;
+        for (const FontDecision& f : choice.fonts) settled.fonts.add(f.font, f.format);
+        report.detected = std::move(choice.fonts);
+    } else if (options.source != FMT_UNICODE) {
+        // Fonts no rule knows are noted as the document converts; when the
+        // text of one is detected as the source, it converts again with a
+        // rule for that font.  English in ordinary fonts is not Tamil, so
+        // most documents convert once.
+        FontSurvey survey;
+        settled.survey = &survey;
+        std::string out = convert_kind(kind, bytes, settled, report);
+        settled.survey = nullptr;
+        std::vector<FontDecision> found = detected_fonts(survey, settled.fonts, settled.source);
+        if (found.empty()) {
+            report.source = settled.source;
+            return out;
+        }
+        out.clear();
+        out.shrink_to_fit();
+        for (const FontDecision& f : found) settled.fonts.add(f.font, f.format);
+        report = DocumentReport{};
+        report.detected = std::move(found);
+    }
+    report.source = settled.source;
+    return convert_kind(kind, bytes, settled, report);
 }
 
 std::optional<DocumentInput> examine_input(const std::string& name, PipelineHost& host) {
@@ -109,6 +163,19 @@ int convert_document_input(const std::string& name, const DocumentInput& input, 
         return 0;
     }
     host.progress(input.bytes.size());
+    if (options.auto_source) {
+        host.report_error("note: " + in_quotes(name) + " is read as " + format_name(report.source) +
+                          ", the format most of its text is in (-f auto)");
+    }
+    for (const FontDecision& f : report.detected) {
+        if (f.named == f.format) continue;  // as the font's name says: nothing to tell
+        std::string how = f.by_name ? "by the font's name; detection is not sure of its text"
+                                    : "its text is detected as " + format_name(f.format) + ", confidence " +
+                                          fixed_two(f.detected.confidence);
+        host.report_error("note: the runs of " + in_quotes(name) + " in font " + in_quotes(f.font) +
+                          (f.format == report.source ? " are converted as " : " are left as ") + format_name(f.format) +
+                          " (" + how + ")");
+    }
     const Diagnostics& d = report.diagnostics;
     if (d.lost != 0) {
         std::string lost = std::to_string(d.lost) + " character" + (d.lost == 1 ? "" : "s") + " of " + in_quotes(name) +
@@ -122,7 +189,7 @@ int convert_document_input(const std::string& name, const DocumentInput& input, 
     }
     if (report.runs_changed == 0) {
         host.report_error("warning: no text of " + in_quotes(name) + " is in a font of format '" +
-                          format_name(options.source) + "' (--font NAME=" + format_name(options.source) +
+                          format_name(report.source) + "' (--font NAME=" + format_name(report.source) +
                           " names more fonts); the document is copied unchanged");
     }
     try {

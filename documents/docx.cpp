@@ -42,6 +42,17 @@ constexpr std::array<std::string_view, 16> ZERO_WIDTH = {
     "lastRenderedPageBreak", "sdtPr", "sdtEndPr",
 };
 
+// A run property's place in RPR_ORDER; past its end for one it lacks.
+std::size_t rpr_rank(std::string_view local) {
+    static const std::unordered_map<std::string_view, std::size_t> ranks = [] {
+        std::unordered_map<std::string_view, std::size_t> m;
+        for (std::size_t k = 0; k < RPR_ORDER.size(); ++k) m.emplace(RPR_ORDER[k], k);
+        return m;
+    }();
+    auto it = ranks.find(local);
+    return it == ranks.end() ? RPR_ORDER.size() : it->second;
+}
+
 template <std::size_t N>
 bool one_of(std::string_view s, const std::array<std::string_view, N>& list) {
     return std::find(list.begin(), list.end(), s) != list.end();
@@ -64,8 +75,8 @@ public:
         return it->second;
     }
     // The local name of a node in the main namespace, or empty.
-    std::string_view local(pugi::xml_node n) const {
-        std::string_view name = n.name();
+    std::string_view local(pugi::xml_node n) const { return local_of(n.name()); }
+    std::string_view local_of(std::string_view name) const {
         if (name.size() <= prefix_.size() || name.compare(0, prefix_.size(), prefix_) != 0) return {};
         return name.substr(prefix_.size());
     }
@@ -88,6 +99,14 @@ public:
     const std::string char_ = (*this)("char");
     const std::string font = (*this)("font");
     const std::string bidi = (*this)("bidi");
+    const std::string hAnsiTheme = (*this)("hAnsiTheme");
+    const std::string cstheme = (*this)("cstheme");
+    const std::string hint = (*this)("hint");
+    const std::string cs = (*this)("cs");
+    const std::string b = (*this)("b"), bCs = (*this)("bCs");
+    const std::string i = (*this)("i"), iCs = (*this)("iCs");
+    const std::string sz = (*this)("sz"), szCs = (*this)("szCs");
+    const std::string lang = (*this)("lang");
 };
 
 // The styles part: what a run inherits from its character and paragraph styles.
@@ -162,14 +181,22 @@ public:
 
 private:
     static void collect(pugi::xml_node from, const std::string& name, std::vector<pugi::xml_node>& out) {
-        // Depth first, in document order, without recursion: nesting is unbounded.
-        std::vector<pugi::xml_node> stack{from};
-        while (!stack.empty()) {
-            pugi::xml_node n = stack.back();
-            stack.pop_back();
-            if (n.type() != pugi::node_element) continue;
+        // The elements in document order, by the tree's own links (nesting
+        // is unbounded, so no recursion); text nodes are passed over.
+        auto next_element = [](pugi::xml_node n) {
+            while (n && n.type() != pugi::node_element) n = n.next_sibling();
+            return n;
+        };
+        pugi::xml_node n = from;
+        while (n) {
             if (name == n.name()) out.push_back(n);
-            for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling()) stack.push_back(c);
+            if (pugi::xml_node child = next_element(n.first_child())) {
+                n = child;
+                continue;
+            }
+            while (n != from && !next_element(n.next_sibling())) n = n.parent();
+            if (n == from) break;
+            n = next_element(n.next_sibling());
         }
     }
 
@@ -207,8 +234,8 @@ private:
         return {};
     }
 
-    pugi::xml_node nearest(const std::vector<pugi::xml_node>& chain, std::string_view local) const {
-        std::string name = (*names_)(local);
+    // The nearest properties' element of this qualified name.
+    static pugi::xml_node nearest(const std::vector<pugi::xml_node>& chain, const std::string& name) {
         for (pugi::xml_node rpr : chain) {
             if (pugi::xml_node n = rpr.child(name.c_str())) return n;
         }
@@ -237,10 +264,14 @@ private:
     void walk_run(pugi::xml_node run, pugi::xml_node paragraph, std::vector<TextSlot>& slots, std::vector<SlotRef>& refs) {
         const Names& w = *names_;
         std::optional<std::optional<FormatCode>> format;  // the run's font's, looked up once
+        std::string font;
         auto run_is_source = [&](std::u32string_view text) {
-            if (options_.source == FMT_UNICODE) return true;
-            if (!format) format = font_format(font_of(property_chain(run, paragraph)));
-            return options_.is_source_run(*format, text);
+            if (!options_.needs_fonts()) return true;
+            if (!format) {
+                font = font_of(property_chain(run, paragraph));
+                format = font_format(font);
+            }
+            return options_.is_source_run(font, *format, text);
         };
         for (pugi::xml_node child : run.children()) {
             if (child.type() != pugi::node_element) continue;
@@ -256,9 +287,9 @@ private:
                 char32_t c = static_cast<char32_t>(std::strtoul(std::string(hex).c_str(), nullptr, 16));
                 // A symbol character is its byte in the symbol font's range.
                 if (c < 0x100 && c >= 0x20) c += 0xF000;
-                bool in_source = options_.source == FMT_UNICODE ||
-                                 options_.is_source_run(font_format(child.attribute(w.font.c_str()).value()),
-                                                        std::u32string_view(&c, 1));
+                std::string_view sym_font = child.attribute(w.font.c_str()).value();
+                bool in_source = !options_.needs_fonts() ||
+                                 options_.is_source_run(sym_font, font_format(std::string(sym_font)), std::u32string_view(&c, 1));
                 slots.push_back({std::u32string(1, c), in_source, false, 0});
                 refs.push_back({child, run, SlotKind::Symbol});
             } else if (one_of(local, ZERO_WIDTH)) {
@@ -298,6 +329,7 @@ private:
                      std::vector<std::optional<RunPieces>>& pieces,
                      const std::unordered_map<pugi::xml_node_struct*, std::size_t>& changed) {
         const Names& w = *names_;
+        if (convert_in_place(run, paragraph, refs, pieces, changed)) return;
         std::vector<Item> items;
         for (pugi::xml_node child : run.children()) {
             if (w.local(child) == "rPr") continue;
@@ -347,18 +379,45 @@ private:
         ++report_.runs_changed;
     }
 
-    // Inserts a run property in its place in the schema's order.
-    pugi::xml_node ensure_property(pugi::xml_node rpr, std::string_view local) {
+    // A run whose every text converted whole keeps its element: its text
+    // and properties change where they are, which gives what rebuilding
+    // it would, without copying it.
+    bool convert_in_place(pugi::xml_node run, pugi::xml_node paragraph, const std::vector<SlotRef>& refs,
+                          std::vector<std::optional<RunPieces>>& pieces,
+                          const std::unordered_map<pugi::xml_node_struct*, std::size_t>& changed) {
         const Names& w = *names_;
-        std::string name = w(local);
+        bool any = false;
+        for (pugi::xml_node child : run.children()) {
+            if (w.local(child) == "rPr") continue;
+            auto it = changed.find(child.internal_object());
+            if (it == changed.end() || refs[it->second].kind == SlotKind::Symbol) return false;
+            const RunPieces& p = *pieces[it->second];
+            if (p.size() != 1 || !p[0].converted || p[0].text.empty()) return false;
+            any = true;
+        }
+        if (!any) return false;
+        std::vector<pugi::xml_node> chain = property_chain(run, paragraph);
+        set_target_properties(run, run.child(w.rPr.c_str()), chain);
+        for (pugi::xml_node child : run.children()) {
+            auto it = changed.find(child.internal_object());
+            if (it == changed.end()) continue;
+            pugi::xml_node t = child;
+            while (pugi::xml_attribute a = t.first_attribute()) t.remove_attribute(a);
+            t.append_attribute("xml:space") = "preserve";
+            while (pugi::xml_node c = t.first_child()) t.remove_child(c);
+            t.text().set(chars_to_utf8((*pieces[it->second])[0].text).c_str());
+        }
+        ++report_.runs_changed;
+        return true;
+    }
+
+    // Inserts a run property (by qualified name) in its place in the schema's order.
+    pugi::xml_node ensure_property(pugi::xml_node rpr, const std::string& name) {
         if (pugi::xml_node n = rpr.child(name.c_str())) return n;
-        auto rank = [&](std::string_view l) {
-            auto it = std::find(RPR_ORDER.begin(), RPR_ORDER.end(), l);
-            return static_cast<std::size_t>(it - RPR_ORDER.begin());
-        };
-        std::size_t mine = rank(local);
+        const Names& w = *names_;
+        std::size_t mine = rpr_rank(w.local_of(name));
         for (pugi::xml_node c : rpr.children()) {
-            if (c.type() == pugi::node_element && rank(w.local(c)) > mine) return rpr.insert_child_before(name.c_str(), c);
+            if (c.type() == pugi::node_element && rpr_rank(w.local(c)) > mine) return rpr.insert_child_before(name.c_str(), c);
         }
         return rpr.append_child(name.c_str());
     }
@@ -366,19 +425,19 @@ private:
     void set_target_properties(pugi::xml_node run, pugi::xml_node rpr, const std::vector<pugi::xml_node>& chain) {
         const Names& w = *names_;
         if (!rpr) rpr = run.prepend_child(w.rPr.c_str());
-        pugi::xml_node fonts = ensure_property(rpr, "rFonts");
-        for (const char* theme : {"asciiTheme", "hAnsiTheme", "cstheme", "hint"}) fonts.remove_attribute(w(theme).c_str());
-        for (const char* which : {"ascii", "hAnsi", "cs"}) {
-            pugi::xml_attribute a = fonts.attribute(w(which).c_str());
-            if (!a) a = fonts.append_attribute(w(which).c_str());
+        pugi::xml_node fonts = ensure_property(rpr, w.rFonts);
+        for (const std::string* theme : {&w.asciiTheme, &w.hAnsiTheme, &w.cstheme, &w.hint}) fonts.remove_attribute(theme->c_str());
+        for (const std::string* which : {&w.ascii, &w.hAnsi, &w.cs}) {
+            pugi::xml_attribute a = fonts.attribute(which->c_str());
+            if (!a) a = fonts.append_attribute(which->c_str());
             a = font_.c_str();
         }
         // Word and LibreOffice draw Tamil with the complex-script font,
         // bold, italic and size; 8-bit text with the others.
         const bool unicode = options_.target == FMT_UNICODE;
-        for (auto [latin, complex] : {std::pair{"b", "bCs"}, {"i", "iCs"}, {"sz", "szCs"}}) {
-            const char* from = unicode ? latin : complex;
-            const char* to = unicode ? complex : latin;
+        for (auto [latin, complex] : {std::pair{&w.b, &w.bCs}, {&w.i, &w.iCs}, {&w.sz, &w.szCs}}) {
+            const std::string& from = unicode ? *latin : *complex;
+            const std::string& to = unicode ? *complex : *latin;
             pugi::xml_node have = nearest(chain, from);
             pugi::xml_node now = nearest(chain, to);
             bool differs = static_cast<bool>(have) != static_cast<bool>(now) ||
@@ -390,11 +449,11 @@ private:
             if (pugi::xml_attribute v = have.attribute(w.val.c_str())) set.append_attribute(w.val.c_str()) = v.value();
         }
         if (unicode) {
-            pugi::xml_node lang = ensure_property(rpr, "lang");
+            pugi::xml_node lang = ensure_property(rpr, w.lang);
             pugi::xml_attribute bidi = lang.attribute(w.bidi.c_str());
             if (!bidi) bidi = lang.append_attribute(w.bidi.c_str());
             bidi = "ta-IN";
-        } else if (pugi::xml_node cs = rpr.child(w("cs").c_str())) {
+        } else if (pugi::xml_node cs = rpr.child(w.cs.c_str())) {
             rpr.remove_child(cs);  // 8-bit font text is no complex script
         }
     }
@@ -427,7 +486,8 @@ std::string convert_docx(std::string_view bytes, const DocumentOptions& options,
         if (converter.convert_part(part)) replaced[i] = part.save();
     }
     report.diagnostics = converter.diagnostics();
-    return package.write(replaced);
+    if (options.survey_only) return {};
+    return package.write(std::move(replaced));
 }
 
 }  // namespace kaviron

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -155,8 +156,48 @@ struct Edit {
     std::string text;
 };
 
-struct GumboDeleter {
-    void operator()(GumboOutput* o) const { gumbo_destroy_output(&kGumboDefaultOptions, o); }
+// Memory for gumbo's tree, taken in large blocks and given back all at
+// once: freeing the tree of a large page node by node took a fifth of the
+// time its parse took.  gumbo's own freeing of what it outgrows is a no-op
+// here, which costs about half as much memory again as the tree.
+class GumboArena {
+public:
+    GumboArena() = default;
+    GumboArena(const GumboArena&) = delete;
+    GumboArena& operator=(const GumboArena&) = delete;
+
+    static void* allocate(void* arena, std::size_t size) {
+        try {
+            return static_cast<GumboArena*>(arena)->take(size);
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    static void release(void*, void*) {}
+
+private:
+    static constexpr std::size_t BLOCK = std::size_t{1} << 20;
+    void* take(std::size_t size) {
+        size = (size + 15) & ~std::size_t{15};
+        if (size > left_) {
+            std::size_t n = std::max(size, BLOCK);
+            // No exception may cross gumbo's C frames: out of memory is a
+            // null pointer, as from malloc.
+            std::unique_ptr<std::byte[]> block(new (std::nothrow) std::byte[n]);
+            if (!block) return nullptr;
+            blocks_.reserve(blocks_.size() + 1);
+            blocks_.push_back(std::move(block));
+            next_ = blocks_.back().get();
+            left_ = n;
+        }
+        void* p = next_;
+        next_ += size;
+        left_ -= size;
+        return p;
+    }
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* next_ = nullptr;
+    std::size_t left_ = 0;
 };
 
 class HtmlConverter {
@@ -191,13 +232,22 @@ public:
         // page has other offsets after the first byte above 0x7F.
         if (charset == Charset::Windows1252) declared = find_charset_declaration(buf_);
 
-        GumboOptions gumbo_options = kGumboDefaultOptions;
-        gumbo_options.max_errors = 0;
-        std::unique_ptr<GumboOutput, GumboDeleter> out(
-            gumbo_parse_with_options(&gumbo_options, buf_.data(), buf_.size()));
-        if (!out) throw DocumentError("the page cannot be parsed (out of memory)");
-        collect_style_sheets(out->root);
-        walk(out->document);
+        // The tree is needed only to find the text and where a charset
+        // declaration would go; it is gone before the text converts.
+        std::size_t meta_at = 0;
+        {
+            GumboArena arena;
+            GumboOptions gumbo_options = kGumboDefaultOptions;
+            gumbo_options.max_errors = 0;
+            gumbo_options.allocator = &GumboArena::allocate;
+            gumbo_options.deallocator = &GumboArena::release;
+            gumbo_options.userdata = &arena;
+            GumboOutput* out = gumbo_parse_with_options(&gumbo_options, buf_.data(), buf_.size());
+            if (!out) throw DocumentError("the page cannot be parsed (out of memory)");
+            collect_style_sheets(out->root);
+            walk(out->document);
+            meta_at = meta_insertion(out);
+        }
 
         std::vector<std::optional<RunPieces>> pieces = convert_slots(slots_, converter_);
         report_.diagnostics = converter_.diagnostics();
@@ -227,7 +277,7 @@ public:
             if (declared) {
                 edits.push_back({declared->begin, declared->end, "utf-8"});
             } else {
-                edits.push_back({meta_insertion(out.get()), meta_insertion(out.get()), "<meta charset=\"utf-8\">"});
+                edits.push_back({meta_at, meta_at, "<meta charset=\"utf-8\">"});
             }
         }
         std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });

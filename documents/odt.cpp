@@ -40,6 +40,13 @@ struct Names {
     explicit Names(const XmlPart& p)
         : office(p.prefix_of({OFFICE_NS}, "office")), style(p.prefix_of({STYLE_NS}, "style")),
           text(p.prefix_of({TEXT_NS}, "text")), fo(p.prefix_of({FO_NS}, "fo")), svg(p.prefix_of({SVG_NS}, "svg")) {}
+    // The names every text node asks for, made once.
+    const std::string text_properties = q(style, "text-properties");
+    const std::string parent_style_name = q(style, "parent-style-name");
+    const std::string style_name = q(text, "style-name");
+    const std::string font_name = q(style, "font-name");
+    const std::string font_family = q(fo, "font-family");
+    const std::string span = q(text, "span");
     static std::string q(const std::string& prefix, std::string_view local) { return prefix + ":" + std::string(local); }
     std::string_view local(pugi::xml_node n, const std::string& prefix) const {
         std::string_view name = n.name();
@@ -103,6 +110,7 @@ public:
         const std::string style_element = Names::q(n.style, "style");
         for (pugi::xml_node s : autos.children(style_element.c_str())) automatic_[key(s, n)] = s;
         new_styles_.clear();
+        style_of_chain_.clear();
 
         std::vector<pugi::xml_node> paragraphs;
         collect_paragraphs(part.root(), paragraphs);
@@ -159,8 +167,8 @@ private:
             pugi::xml_node s = find_style(family, name, automatic_too);
             if (!s) break;
             automatic_too = false;  // parents are common styles
-            if (pugi::xml_node p = s.child(Names::q(n.style, "text-properties").c_str())) chain.properties.push_back(p);
-            name = s.attribute(Names::q(n.style, "parent-style-name").c_str()).value();
+            if (pugi::xml_node p = s.child(n.text_properties.c_str())) chain.properties.push_back(p);
+            name = s.attribute(n.parent_style_name.c_str()).value();
         }
     }
 
@@ -169,12 +177,12 @@ private:
     StyleChain chain_of(const std::vector<pugi::xml_node>& spans, pugi::xml_node paragraph) const {
         const Names& n = *names_;
         StyleChain chain;
-        const std::string style_name = Names::q(n.text, "style-name");
+        const std::string& style_name = n.style_name;
         for (pugi::xml_node s : spans) add_style_chain("text", s.attribute(style_name.c_str()).value(), chain);
         add_style_chain("paragraph", paragraph.attribute(style_name.c_str()).value(), chain);
         if (auto it = defaults_.find("paragraph"); it != defaults_.end()) {
             const Names& c = common_names_ ? *common_names_ : n;
-            if (pugi::xml_node p = it->second.child(Names::q(c.style, "text-properties").c_str())) {
+            if (pugi::xml_node p = it->second.child(c.text_properties.c_str())) {
                 chain.properties.push_back(p);
             }
         }
@@ -184,7 +192,7 @@ private:
     std::string font_of(const StyleChain& chain) const {
         const Names& n = *names_;
         // The nearest style that names a font decides, by face or by family.
-        const std::string face_attr = Names::q(n.style, "font-name"), family_attr = Names::q(n.fo, "font-family");
+        const std::string &face_attr = n.font_name, &family_attr = n.font_family;
         for (pugi::xml_node p : chain.properties) {
             if (pugi::xml_attribute a = p.attribute(face_attr.c_str())) {
                 auto it = faces_.find(a.value());
@@ -198,6 +206,8 @@ private:
     struct SlotRef {
         pugi::xml_node node;  // a text node
         std::vector<pugi::xml_node> spans;
+        StyleChain chain;     // what it takes its properties from...
+        bool has_chain = false;  // ...once looked up
     };
 
     void walk(pugi::xml_node container, pugi::xml_node paragraph, std::vector<pugi::xml_node>& spans,
@@ -206,10 +216,15 @@ private:
         for (pugi::xml_node child : container.children()) {
             if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
                 std::u32string text = utf8_to_chars(child.value());
-                bool source = options_.source == FMT_UNICODE ||
-                              options_.is_source_run(std::string_view(font_of(chain_of(spans, paragraph))), text);
+                SlotRef ref{child, spans, {}, false};
+                bool source = !options_.needs_fonts();
+                if (!source) {
+                    ref.chain = chain_of(spans, paragraph);
+                    ref.has_chain = true;
+                    source = options_.is_source_run(std::string_view(font_of(ref.chain)), text);
+                }
                 slots.push_back({std::move(text), source, false, 0});
-                refs.push_back({child, spans});
+                refs.push_back(std::move(ref));
                 continue;
             }
             if (child.type() != pugi::node_element) continue;
@@ -250,9 +265,9 @@ private:
             if (piece.text.empty()) continue;
             pugi::xml_node into = parent;
             if (piece.converted) {
-                if (style.empty()) style = target_style(chain_of(ref.spans, paragraph));
-                into = parent.insert_child_before(Names::q(n.text, "span").c_str(), ref.node);
-                into.append_attribute(Names::q(n.text, "style-name").c_str()) = style.c_str();
+                if (style.empty()) style = target_style(ref.has_chain ? ref.chain : chain_of(ref.spans, paragraph));
+                into = parent.insert_child_before(n.span.c_str(), ref.node);
+                into.append_attribute(n.style_name.c_str()) = style.c_str();
                 into.append_child(pugi::node_pcdata).set_value(chars_to_utf8(piece.text).c_str());
             } else {
                 parent.insert_child_before(pugi::node_pcdata, ref.node).set_value(chars_to_utf8(piece.text).c_str());
@@ -296,6 +311,18 @@ private:
     // what the text's own weight, posture and size are for the script it
     // is now in.
     std::string target_style(const StyleChain& chain) {
+        // Text with the same properties gets the same style: looked up by
+        // the properties' elements before anything is built.
+        std::vector<const void*> nodes;
+        nodes.reserve(chain.properties.size());
+        for (pugi::xml_node p : chain.properties) nodes.push_back(p.internal_object());
+        if (auto it = style_of_chain_.find(nodes); it != style_of_chain_.end()) return it->second;
+        std::string name = make_target_style(chain);
+        style_of_chain_.emplace(std::move(nodes), name);
+        return name;
+    }
+
+    std::string make_target_style(const StyleChain& chain) {
         const Names& n = *names_;
         const bool unicode = options_.target == FMT_UNICODE;
         std::vector<std::pair<std::string, std::string>> props;
@@ -352,6 +379,7 @@ private:
     std::map<std::string, pugi::xml_node, std::less<>> common_, automatic_, defaults_;
     std::unique_ptr<Names> common_names_;
     std::map<std::string, std::string> new_styles_;  // properties -> style name, per part
+    std::map<std::vector<const void*>, std::string> style_of_chain_;  // per part
     const Names* names_ = nullptr;
     XmlPart* part_ = nullptr;
 };
@@ -389,7 +417,8 @@ std::string convert_odt(std::string_view bytes, const DocumentOptions& options, 
     if (converter.convert_part(body)) replaced[*content] = body.save();
     if (styles && converter.convert_part(*styles)) replaced[*styles_at] = styles->save();
     report.diagnostics = converter.diagnostics();
-    return package.write(replaced, mimetype);
+    if (options.survey_only) return {};
+    return package.write(std::move(replaced), mimetype);
 }
 
 }  // namespace kaviron

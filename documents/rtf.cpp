@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <map>
 #include <optional>
 
@@ -87,7 +88,10 @@ void append_unicode(std::u32string_view text, std::string& out) {
             auto put = [&](std::uint32_t unit) {
                 auto v = static_cast<std::int32_t>(unit);
                 if (v > 32767) v -= 65536;
-                out += "\\u" + std::to_string(v) + "?";
+                char buf[16] = {'\\', 'u'};
+                char* end = std::to_chars(buf + 2, buf + sizeof buf - 1, v).ptr;
+                *end++ = '?';
+                out.append(buf, end);
             };
             if (c > 0xFFFF) {
                 put(0xD800 + ((c - 0x10000) >> 10));
@@ -126,30 +130,45 @@ public:
     std::string run() {
         tokens_ = tokenize_rtf(rtf_);
         read_font_table();
+        target_font_ = std::to_string(target_font_number());
         walk();
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             if (!slots_[i].is_break) slots_[i].source = options_.is_source_run(std::string_view(font_name(places_[i].state.font)), slots_[i].text);
         }
         std::vector<std::optional<RunPieces>> pieces = convert_slots(slots_, converter_);
         report_.diagnostics = converter_.diagnostics();
-        std::vector<Edit> edits;
+        // The slots lie in file order and do not overlap, so the new text is
+        // written as the file is copied, the new font entry in its place.
+        const Edit entry = font_entry_edit();
+        std::string out;
+        std::size_t at = 0;
+        bool entry_done = false;
+        auto copy_to = [&](std::size_t to) {
+            if (!entry_done && entry.begin <= to) {
+                out.append(rtf_.substr(at, entry.begin - at));
+                out += entry.text;
+                at = entry.begin;
+                entry_done = true;
+            }
+            out.append(rtf_.substr(at, to - at));
+            at = to;
+        };
+        // Room for the file and the new text: a converted character takes
+        // up to eight bytes as \uN? (plus a group per piece).
+        std::size_t room = rtf_.size() + entry.text.size();
+        for (const std::optional<RunPieces>& p : pieces) {
+            if (!p) continue;
+            for (const Piece& piece : *p) room += 8 * piece.text.size() + 64;
+        }
         for (std::size_t i = 0; i < slots_.size(); ++i) {
             if (!pieces[i]) continue;
-            edits.push_back({places_[i].begin, places_[i].end, rewrite(*pieces[i], places_[i].state)});
-            ++report_.runs_changed;
+            if (report_.runs_changed++ == 0) out.reserve(room);
+            copy_to(places_[i].begin);
+            rewrite(*pieces[i], places_[i].state, out);
+            at = places_[i].end;
         }
-        if (edits.empty()) return std::string(rtf_);
-        edits.push_back(font_entry_edit());
-        std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-        std::string out;
-        out.reserve(rtf_.size() + rtf_.size() / 4);
-        std::size_t at = 0;
-        for (const Edit& e : edits) {
-            out.append(rtf_.substr(at, e.begin - at));
-            out += e.text;
-            at = e.end;
-        }
-        out.append(rtf_.substr(at));
+        if (report_.runs_changed == 0) return std::string(rtf_);
+        copy_to(rtf_.size());
         return out;
     }
 
@@ -399,11 +418,11 @@ private:
     }
 
     int target_font_number() const { return max_font_ + 1; }
+    std::string target_font_;  // its number, as text
 
-    std::string rewrite(const RunPieces& pieces, const GroupState& g) const {
-        std::string out;
+    void rewrite(const RunPieces& pieces, const GroupState& g, std::string& out) const {
         const bool unicode = options_.target == FMT_UNICODE;
-        const std::string f = std::to_string(target_font_number());
+        const std::string& f = target_font_;
         for (const Piece& p : pieces) {
             if (p.text.empty()) continue;
             if (!p.converted) {
@@ -427,7 +446,6 @@ private:
                 out += "}";
             }
         }
-        return out;
     }
 
     Edit font_entry_edit() const {

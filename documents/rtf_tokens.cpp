@@ -26,6 +26,7 @@ int hex_value(char c) {
 std::vector<RtfToken> tokenize_rtf(std::string_view s, std::size_t max_depth) {
     if (s.substr(0, 5) != "{\\rtf") throw DocumentError("not an RTF document (it does not begin with \"{\\rtf\")");
     std::vector<RtfToken> tokens;
+    tokens.reserve(s.size() / 8);  // a token every eight bytes or so in documents of text
     std::size_t depth = 0;
     std::size_t i = 0;
     using Kind = RtfToken::Kind;

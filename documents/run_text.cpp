@@ -1,5 +1,6 @@
 #include "documents/run_text.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -26,10 +27,19 @@ bool is_other_letter(char32_t c) {
 
 std::u32string utf8_to_chars(std::string_view s) {
     std::u32string out;
-    out.reserve(s.size());
+    append_chars(s, out);
+    return out;
+}
+
+void append_chars(std::string_view s, std::u32string& out) {
+    if (out.capacity() < out.size() + s.size()) out.reserve(std::max(out.size() + s.size(), 2 * out.capacity()));
     const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
     std::size_t i = 0;
     while (i < s.size()) {
+        if (p[i] < 0x80) {
+            out.push_back(p[i++]);
+            continue;
+        }
         int len = utf8::well_formed_length(p + i, s.size() - i);
         if (len <= 0) {
             out.push_back(utf8::REPLACEMENT);
@@ -39,7 +49,6 @@ std::u32string utf8_to_chars(std::string_view s) {
         out.push_back(utf8::decode(p + i, len));
         i += static_cast<std::size_t>(len);
     }
-    return out;
 }
 
 void append_utf8(std::u32string_view chars, std::string& out) {
@@ -59,7 +68,10 @@ std::string chars_to_utf8(std::u32string_view chars) {
 
 RunConverter::RunConverter(FormatCode source, FormatCode target, StyleOption style, ByteForm form)
     : source_(source), target_(target), style_(style), form_(form) {
-    if (!conversion_stages(source, target, style)) throw std::invalid_argument("no conversion between these formats");
+    std::optional<Stages> stages = conversion_stages(source, target, style);
+    if (!stages) throw std::invalid_argument("no conversion between these formats");
+    pristine_.stages = std::move(*stages);
+    pristine_.carry.assign(pristine_.stages.size(), {});
 }
 
 void RunConverter::mark_convertible(std::u32string_view text, std::vector<bool>& marks) const {
@@ -100,29 +112,30 @@ bool RunConverter::has_convertible(std::u32string_view text) const {
     return false;
 }
 
-RunConverter::ChainState RunConverter::fresh() const {
-    ChainState c{std::move(*conversion_stages(source_, target_, style_)), {}};
-    c.carry.assign(c.stages.size(), {});
-    return c;
-}
-
 RunConverter::ChainState RunConverter::copy(const ChainState& c) const {
     ChainState out;
+    out.stages.reserve(c.stages.size());
     for (const auto& stage : c.stages) out.stages.push_back(stage->clone());
     out.carry = c.carry;
     return out;
 }
 
-// Runs every stage over its pending input; with `last` the text ends here
-// and every stage is finished.
-std::string RunConverter::run(ChainState& c, std::string_view in, bool last) const {
-    std::string data(in);
+void RunConverter::run(ChainState& c, std::string_view in, bool last, std::string& out) const {
+    std::string_view data = in;
     std::array<std::uint8_t, 4096> buf;
-    for (std::size_t k = 0; k < c.stages.size(); ++k) {
+    const std::size_t n = c.stages.size();
+    for (std::size_t k = 0; k < n; ++k) {
         Stage& stage = *c.stages[k];
-        std::string input = std::move(c.carry[k]);
-        input += data;
-        std::string output;
+        std::string& carry = c.carry[k];
+        std::string_view input = data;
+        if (!carry.empty()) {
+            carry.append(data);
+            input = carry;
+        }
+        // The last stage writes into `out`; the others into a buffer that
+        // the next stage reads (never the one this stage reads).
+        std::string& output = k + 1 == n ? out : between_[k & 1];
+        if (k + 1 != n) output.clear();
         std::size_t pos = 0;
         while (pos < input.size()) {
             ByteSpan rest(reinterpret_cast<const std::uint8_t*>(input.data()) + pos, input.size() - pos);
@@ -135,22 +148,25 @@ std::string RunConverter::run(ChainState& c, std::string_view in, bool last) con
                 break;
             }
         }
-        c.carry[k] = input.substr(pos);
+        if (input.data() == carry.data()) {
+            carry.erase(0, pos);
+        } else {
+            carry.assign(input.substr(pos));
+        }
         if (last) output.append(reinterpret_cast<const char*>(buf.data()), stage.finish(buf));
-        data = std::move(output);
+        data = output;
     }
-    return data;
+    if (n == 0) out.append(in);
 }
 
-std::string RunConverter::encode(std::u32string_view chars) const {
-    std::string bytes;
+std::string_view RunConverter::encode(std::u32string_view chars) const {
+    encoded_.clear();
     if (source_ == FMT_UNICODE) {
-        append_utf8(chars, bytes);
+        append_utf8(chars, encoded_);
     } else {
-        bytes.reserve(chars.size());
-        for (char32_t c : chars) bytes.push_back(static_cast<char>(*byte_of_char(c)));
+        for (char32_t c : chars) encoded_.push_back(static_cast<char>(*byte_of_char(c)));
     }
-    return bytes;
+    return encoded_;
 }
 
 void RunConverter::collect(const ChainState& c) {
@@ -226,7 +242,8 @@ bool RunConverter::continues(std::u32string_view text, std::size_t at, const std
     ChainState rest = fresh();
     const std::size_t end = std::min(text.size(), at + WINDOW);
     const bool last = end == text.size();
-    std::string got = run(rest, encode(text.substr(at, end - at)), last);
+    std::string got;
+    run(rest, encode(text.substr(at, end - at)), last, got);
     if (out_at + got.size() > whole.size() || whole.compare(out_at, got.size(), got) != 0) return false;
     return !last || out_at + got.size() == whole.size();
 }
@@ -235,13 +252,17 @@ bool RunConverter::continues(std::u32string_view text, std::size_t at, const std
 // place from there on where the text, ended, gives the start of `whole`,
 // and no syllable is cut.
 std::size_t RunConverter::place_cut(std::u32string_view text, std::size_t at, Probe probe, const std::string& whole) const {
+    std::string step;
     for (; at < text.size(); ++at) {
         ChainState ending = copy(probe.chain);
-        std::string tail = run(ending, {}, true);
-        std::size_t end = probe.written + tail.size();
-        bool starts_whole = end <= whole.size() && whole.compare(probe.written, tail.size(), tail) == 0;
+        tail_.clear();
+        run(ending, {}, true, tail_);
+        std::size_t end = probe.written + tail_.size();
+        bool starts_whole = end <= whole.size() && whole.compare(probe.written, tail_.size(), tail_) == 0;
         if (starts_whole && is_clean_cut(text, at, whole, end) && continues(text, at, whole, end)) return end;
-        probe.written += run(probe.chain, encode(text.substr(at, 1)), false).size();
+        step.clear();
+        run(probe.chain, encode(text.substr(at, 1)), false, step);
+        probe.written += step.size();
     }
     return whole.size();
 }
@@ -251,14 +272,14 @@ std::string RunConverter::convert_stretch(std::u32string_view text, std::span<co
     ChainState chain = fresh();
     std::string whole;
     std::vector<Probe> probes;
+    probes.reserve(boundaries.size());
     std::size_t done = 0;
     for (std::size_t b : boundaries) {
-        whole += run(chain, encode(text.substr(done, b - done)), false);
+        run(chain, encode(text.substr(done, b - done)), false, whole);
         done = b;
         probes.push_back({copy(chain), whole.size()});
     }
-    whole += run(chain, encode(text.substr(done)), false);
-    whole += run(chain, {}, true);
+    run(chain, encode(text.substr(done)), true, whole);
     collect(chain);
     cuts.clear();
     for (std::size_t j = 0; j < boundaries.size(); ++j) {
@@ -273,16 +294,21 @@ void RunConverter::append_output(std::string_view bytes, RunPieces& pieces) cons
     if (pieces.empty() || !pieces.back().converted) pieces.push_back({{}, true});
     std::u32string& text = pieces.back().text;
     if (target_ == FMT_UNICODE) {
-        text += utf8_to_chars(bytes);
+        append_chars(bytes, text);
     } else {
         for (char b : bytes) text.push_back(char_of_byte(static_cast<std::uint8_t>(b), form_));
     }
 }
 
 std::vector<RunPieces> RunConverter::convert(std::span<const std::u32string> runs) {
+    std::vector<std::u32string_view> views(runs.begin(), runs.end());
+    return convert(std::span<const std::u32string_view>(views));
+}
+
+std::vector<RunPieces> RunConverter::convert(std::span<const std::u32string_view> runs) {
     std::u32string whole;
     std::vector<std::size_t> starts;  // where each run starts in `whole`, and its end
-    for (const std::u32string& r : runs) {
+    for (std::u32string_view r : runs) {
         starts.push_back(whole.size());
         whole += r;
     }

@@ -43,6 +43,7 @@ public:
 
     // One paragraph's consecutive runs of the source format, in order: the
     // new text of each, as pieces (an empty list when a run is left empty).
+    std::vector<RunPieces> convert(std::span<const std::u32string_view> runs);
     std::vector<RunPieces> convert(std::span<const std::u32string> runs);
 
     // Whether converting would change anything in this text at all.
@@ -66,10 +67,13 @@ private:
     };
 
     void mark_convertible(std::u32string_view text, std::vector<bool>& marks) const;
-    ChainState fresh() const;
+    ChainState fresh() const { return copy(pristine_); }
     ChainState copy(const ChainState& c) const;
-    std::string run(ChainState& c, std::string_view in, bool last) const;
-    std::string encode(std::u32string_view chars) const;
+    // Appends to `out` what the stages give for `in`; with `last` the text
+    // ends there.  Works in buffers kept from call to call: a document
+    // makes this call for every run boundary.
+    void run(ChainState& c, std::string_view in, bool last, std::string& out) const;
+    std::string_view encode(std::u32string_view chars) const;
     void collect(const ChainState& c);
     std::string convert_stretch(std::u32string_view text, std::span<const std::size_t> boundaries,
                                 std::vector<std::size_t>& cuts);
@@ -82,10 +86,15 @@ private:
     StyleOption style_;
     ByteForm form_;
     Diagnostics diagnostics_;
+    ChainState pristine_;  // the chain before any text, cloned for each text
+    // Scratch space of run() and encode(), reused so that converting many
+    // short runs costs no allocation each.
+    mutable std::string between_[2], encoded_, tail_;
 };
 
 // Decodes UTF-8 (produced by our own writers, so well formed) to characters.
 std::u32string utf8_to_chars(std::string_view utf8);
+void append_chars(std::string_view utf8, std::u32string& out);
 void append_utf8(std::u32string_view chars, std::string& out);
 std::string chars_to_utf8(std::u32string_view chars);
 

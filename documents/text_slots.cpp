@@ -11,14 +11,14 @@ std::vector<std::optional<RunPieces>> convert_slots(std::span<const TextSlot> sl
         if (!s.is_break) streams.insert(s.stream);
     }
     std::vector<std::size_t> group;
-    std::vector<std::u32string> texts;
+    std::vector<std::u32string_view> texts;
     auto flush = [&] {
         bool any = false;
         for (std::size_t i : group) any = any || converter.has_convertible(slots[i].text);
         if (any) {
             texts.clear();
             for (std::size_t i : group) texts.push_back(slots[i].text);
-            std::vector<RunPieces> pieces = converter.convert(texts);
+            std::vector<RunPieces> pieces = converter.convert(std::span<const std::u32string_view>(texts));
             for (std::size_t k = 0; k < group.size(); ++k) {
                 const RunPieces& p = pieces[k];
                 bool same = (p.empty() && slots[group[k]].text.empty()) ||

@@ -1,5 +1,7 @@
 #include "documents/xml_part.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -73,7 +75,22 @@ void check_xml_safety(std::string_view s, std::string_view name) {
         std::size_t at = s.find(end, i);
         i = at == std::string_view::npos ? s.size() : at + end.size();
     };
+    // Only '<' and '&' matter; the bytes between them are skipped a block at a time.
+    const char* base = s.data();
+    const char* next_lt = nullptr;
+    const char* next_amp = nullptr;
+    auto next_special = [&]() -> std::size_t {
+        const char* from = base + i;
+        const char* end = base + s.size();
+        if (next_lt < from) next_lt = static_cast<const char*>(std::memchr(from, '<', static_cast<std::size_t>(end - from)));
+        if (next_lt == nullptr) next_lt = end;
+        if (next_amp < from) next_amp = static_cast<const char*>(std::memchr(from, '&', static_cast<std::size_t>(end - from)));
+        if (next_amp == nullptr) next_amp = end;
+        return static_cast<std::size_t>(std::min(next_lt, next_amp) - base);
+    };
     while (i < s.size()) {
+        i = next_special();
+        if (i >= s.size()) break;
         char c = s[i];
         if (c == '<') {
             if (starts_with_at(s, i, "<!--")) {
@@ -119,44 +136,62 @@ void check_xml_safety(std::string_view s, std::string_view name) {
     }
 }
 
-XmlPart::XmlPart(std::string_view bytes, std::string name) : name_(std::move(name)) {
-    std::string utf8_copy;
-    std::string_view text = bytes;
+XmlPart::XmlPart(std::string bytes, std::string name) : bytes_(std::move(bytes)), name_(std::move(name)) {
+    std::size_t start = 0;
     auto u8 = [](char c) { return static_cast<unsigned char>(c); };
-    if (bytes.size() >= 2 && ((u8(bytes[0]) == 0xFF && u8(bytes[1]) == 0xFE) || (u8(bytes[0]) == 0xFE && u8(bytes[1]) == 0xFF))) {
+    if (bytes_.size() >= 2 && ((u8(bytes_[0]) == 0xFF && u8(bytes_[1]) == 0xFE) || (u8(bytes_[0]) == 0xFE && u8(bytes_[1]) == 0xFF))) {
         // UTF-16: converted first, so the safety scan and the parser read UTF-8.
-        encoding_ = u8(bytes[0]) == 0xFF ? pugi::encoding_utf16_le : pugi::encoding_utf16_be;
-        utf8_copy = utf16_to_utf8(bytes.substr(2), encoding_ == pugi::encoding_utf16_le);
-        text = utf8_copy;
-    } else if (bytes.size() >= 3 && u8(bytes[0]) == 0xEF && u8(bytes[1]) == 0xBB && u8(bytes[2]) == 0xBF) {
+        encoding_ = u8(bytes_[0]) == 0xFF ? pugi::encoding_utf16_le : pugi::encoding_utf16_be;
+        bytes_ = utf16_to_utf8(std::string_view(bytes_).substr(2), encoding_ == pugi::encoding_utf16_le);
+    } else if (bytes_.size() >= 3 && u8(bytes_[0]) == 0xEF && u8(bytes_[1]) == 0xBB && u8(bytes_[2]) == 0xBF) {
         bom_ = true;
-        text = bytes.substr(3);
+        start = 3;
     }
-    check_xml_safety(text, name_);
+    check_xml_safety(std::string_view(bytes_).substr(start), name_);
     const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
                              pugi::parse_comments | pugi::parse_pi;
-    pugi::xml_parse_result r = doc_.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+    pugi::xml_parse_result r =
+        doc_.load_buffer_inplace(bytes_.data() + start, bytes_.size() - start, options, pugi::encoding_utf8);
     if (!r) {
         throw DocumentError("invalid XML " + where(name_, static_cast<std::size_t>(r.offset)) + ": " +
                             r.description());
     }
     if (!doc_.document_element()) throw DocumentError("no XML element in '" + name_ + "'");
     // The readers walk the tree recursively; documents never nest this deep.
-    std::vector<std::pair<pugi::xml_node, std::size_t>> stack{{doc_.document_element(), 1}};
-    while (!stack.empty()) {
-        auto [node, depth] = stack.back();
-        stack.pop_back();
+    // Walked in document order by the nodes' own links, depth counted.
+    const pugi::xml_node root = doc_.document_element();
+    pugi::xml_node node = root;
+    std::size_t depth = 1;
+    while (node) {
         if (depth > MAX_XML_DEPTH) {
             throw DocumentError("XML nested deeper than " + std::to_string(MAX_XML_DEPTH) + " elements in '" + name_ + "'");
         }
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() == pugi::node_element) stack.emplace_back(c, depth + 1);
+        pugi::xml_node child = node.first_child();
+        while (child && child.type() != pugi::node_element) child = child.next_sibling();
+        if (child) {
+            node = child;
+            ++depth;
+            continue;
         }
+        // Up to the nearest element with an element after it.
+        while (node != root) {
+            pugi::xml_node next = node.next_sibling();
+            while (next && next.type() != pugi::node_element) next = next.next_sibling();
+            if (next) break;
+            node = node.parent();
+            --depth;
+        }
+        if (node == root) break;
+        node = node.next_sibling();
+        while (node.type() != pugi::node_element) node = node.next_sibling();
     }
 }
 
 std::string XmlPart::save() const {
     StringWriter w;
+    // Converted text is mostly longer (Tamil letters take three bytes in
+    // UTF-8); room made once saves copying a large part again and again.
+    w.text.reserve(2 * bytes_.size() + 4096);
     unsigned flags = pugi::format_raw | pugi::format_no_declaration;
     if (bom_ || encoding_ != pugi::encoding_utf8) flags |= pugi::format_write_bom;
     doc_.save(w, "", flags, encoding_);

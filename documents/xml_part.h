@@ -15,8 +15,9 @@ inline constexpr std::size_t MAX_XML_DEPTH = 2000;
 
 class XmlPart {
 public:
-    // Throws DocumentError naming `name` and the place of the fault.
-    XmlPart(std::string_view bytes, std::string name);
+    // Throws DocumentError naming `name` and the place of the fault.  The
+    // part is parsed where it lies, so the bytes are kept, not copied.
+    XmlPart(std::string bytes, std::string name);
 
     pugi::xml_document& doc() { return doc_; }
     pugi::xml_node root() const { return doc_.document_element(); }
@@ -30,6 +31,7 @@ public:
     std::string prefix_of(std::initializer_list<std::string_view> uris, std::string_view fallback) const;
 
 private:
+    std::string bytes_;  // the text the document's nodes point into
     pugi::xml_document doc_;
     std::string name_;
     pugi::xml_encoding encoding_ = pugi::encoding_utf8;

@@ -1,9 +1,13 @@
 #include "documents/zip_package.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 
 #include "documents/document_error.h"
@@ -11,9 +15,66 @@
 namespace kaviron {
 namespace {
 
-// Changed parts are compressed fast: zlib's lowest level writes XML at
-// several times the speed of its default for a tenth more bytes.
-constexpr zip_uint32_t DEFLATE_LEVEL = 1;
+// Changed parts are compressed fast: libdeflate's lowest level writes
+// XML at twice the speed of zlib's lowest, and a tenth smaller; zlib's
+// default level would take eight times as long for a quarter less.
+constexpr int DEFLATE_LEVEL = 1;
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// A part deflated beforehand, handed to libzip as data already
+// compressed: its method, size and checksum come with it, so libzip
+// writes it as it is.
+struct Deflated {
+    std::string data;
+    zip_uint64_t size = 0;  // expanded
+    zip_uint32_t crc = 0;
+    zip_uint64_t at = 0;    // read so far
+};
+
+zip_int64_t serve_deflated(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* d = static_cast<Deflated*>(user);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            d->at = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            zip_uint64_t n = std::min<zip_uint64_t>(len, d->data.size() - d->at);
+            std::memcpy(data, d->data.data() + d->at, static_cast<std::size_t>(n));
+            d->at += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                        ZIP_STAT_ENCRYPTION_METHOD;
+            st->size = d->size;
+            st->comp_size = d->data.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = d->crc;
+            st->encryption_method = ZIP_EM_NONE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(nullptr, data, len);
+        case ZIP_SOURCE_FREE:
+            delete d;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+    }
+}
 
 std::string in_quotes(std::string_view s) {
     std::string out(1, '\'');
@@ -56,6 +117,25 @@ struct SourceHolder {
     }
 };
 
+zip_source_t* deflated_source(zip_t* archive, const std::string& part, libdeflate_compressor* compressor) {
+    auto* d = new Deflated;
+    d->size = part.size();
+    d->crc = static_cast<zip_uint32_t>(libdeflate_crc32(0, part.data(), part.size()));
+    // Into room for the worst case, left unwritten (so untouched) beyond
+    // what the deflated part takes.
+    const std::size_t bound = libdeflate_deflate_compress_bound(compressor, part.size());
+    std::unique_ptr<char[]> room(new (std::nothrow) char[bound]);
+    std::size_t n = room ? libdeflate_deflate_compress(compressor, part.data(), part.size(), room.get(), bound) : 0;
+    if (n == 0) {
+        delete d;
+        return nullptr;
+    }
+    d->data.assign(room.get(), n);
+    zip_source_t* s = zip_source_function(archive, serve_deflated, d);
+    if (s == nullptr) delete d;
+    return s;
+}
+
 }  // namespace
 
 bool is_unsafe_entry_name(std::string_view name) {
@@ -72,7 +152,7 @@ bool is_unsafe_entry_name(std::string_view name) {
     return false;
 }
 
-ZipPackage::ZipPackage(std::string_view bytes, ZipLimits limits) : limits_(limits) {
+ZipPackage::ZipPackage(std::string_view bytes, ZipLimits limits) : limits_(limits), archive_size_(bytes.size()) {
     zip_error_t error;
     zip_error_init(&error);
     SourceHolder holder;
@@ -109,6 +189,8 @@ ZipPackage::ZipPackage(std::string_view bytes, ZipLimits limits) : limits_(limit
             e.stored = st.comp_size;
             e.method = st.comp_method;
             e.mtime = st.mtime;
+            e.has_crc = (st.valid & ZIP_STAT_CRC) != 0;
+            e.crc = st.crc;
             entries_.push_back(std::move(e));
         }
     } catch (...) {
@@ -145,6 +227,11 @@ std::string ZipPackage::read(std::size_t index) {
                    " times (" + std::to_string(e.stored) + " to " + std::to_string(e.size) +
                    " bytes; the cap is " + std::to_string(limits_.max_ratio) + " times)");
     }
+    if (e.method == ZIP_CM_DEFLATE && e.has_crc) {
+        std::string data = read_deflated(index);
+        expanded_ += data.size();
+        return data;
+    }
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
     if (file == nullptr) {
         int code = zip_error_code_zip(zip_get_error(archive_));
@@ -180,7 +267,51 @@ std::string ZipPackage::read(std::size_t index) {
     return data;
 }
 
-std::string ZipPackage::write(const std::map<std::size_t, std::string>& replaced, std::optional<std::size_t> stored_first) {
+// A deflated entry: its stored bytes read raw, inflated in one call into
+// exactly the size the archive claims (more is a bomb, less damage), and
+// the checksum compared.
+std::string ZipPackage::read_deflated(std::size_t index) {
+    const Entry& e = entries_[index];
+    if (e.stored > archive_size_) {
+        throw DocumentError("entry " + in_quotes(e.name) + " is damaged or truncated (it claims more stored bytes than the archive has)");
+    }
+    zip_file_t* file = zip_fopen_index(archive_, index, ZIP_FL_COMPRESSED);
+    if (file == nullptr) {
+        int code = zip_error_code_zip(zip_get_error(archive_));
+        throw DocumentError("entry " + in_quotes(e.name) + " cannot be read (" + zip_message(code) + ")");
+    }
+    std::string stored(static_cast<std::size_t>(e.stored), '\0');
+    zip_int64_t got = zip_fread(file, stored.data(), stored.size());
+    std::string why = got < 0 ? zip_file_strerror(file) : "";
+    zip_fclose(file);
+    if (got < 0 || static_cast<std::uint64_t>(got) != e.stored) {
+        throw DocumentError("entry " + in_quotes(e.name) + " is damaged or truncated (" +
+                            (got < 0 ? why : std::to_string(got) + " of " + std::to_string(e.stored) + " stored bytes") + ")");
+    }
+    std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
+    if (!inflater) throw DocumentError("out of memory");
+    std::string data(static_cast<std::size_t>(e.size), '\0');
+    std::size_t written = 0;
+    libdeflate_result r =
+        libdeflate_deflate_decompress(inflater.get(), stored.data(), stored.size(), data.data(), data.size(), &written);
+    if (r == LIBDEFLATE_INSUFFICIENT_SPACE) {
+        throw DocumentError("possible zip bomb: " + in_quotes(e.name) + " expands beyond the size its archive claims (" +
+                            std::to_string(e.size) + " bytes)");
+    }
+    if (r != LIBDEFLATE_SUCCESS) {
+        throw DocumentError("entry " + in_quotes(e.name) + " is damaged or truncated (invalid deflated data)");
+    }
+    if (written != data.size()) {
+        throw DocumentError("entry " + in_quotes(e.name) + " is damaged or truncated (" + std::to_string(written) +
+                            " of " + std::to_string(e.size) + " bytes)");
+    }
+    if (libdeflate_crc32(0, data.data(), data.size()) != e.crc) {
+        throw DocumentError("entry " + in_quotes(e.name) + " is damaged (its checksum does not match)");
+    }
+    return data;
+}
+
+std::string ZipPackage::write(std::map<std::size_t, std::string> replaced, std::optional<std::size_t> stored_first) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -200,6 +331,8 @@ std::string ZipPackage::write(const std::map<std::size_t, std::string>& replaced
         zip_discard(out);
         throw DocumentError("cannot write the archive: " + what + " (" + why + ")");
     };
+    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(DEFLATE_LEVEL));
+    if (!compressor) fail("out of memory");
     std::vector<std::size_t> order;
     if (stored_first) order.push_back(*stored_first);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -211,7 +344,9 @@ std::string ZipPackage::write(const std::map<std::size_t, std::string>& replaced
         bool store = stored_first && i == *stored_first;
         zip_source_t* s = nullptr;
         if (change != replaced.end()) {
-            s = zip_source_buffer(out, change->second.data(), change->second.size(), 0);
+            s = deflated_source(out, change->second, compressor.get());
+            if (s == nullptr) fail("entry " + in_quotes(e.name));
+            std::string().swap(change->second);  // only the deflated bytes are needed now
         } else if (store && e.method != ZIP_CM_STORE) {
             std::string data = read(i);
             // The buffer must live until zip_close: keep it in a source that frees it.
@@ -229,8 +364,8 @@ std::string ZipPackage::write(const std::map<std::size_t, std::string>& replaced
             fail("entry " + in_quotes(e.name));
         }
         auto idx = static_cast<zip_uint64_t>(at);
-        if (change != replaced.end() || (store && e.method != ZIP_CM_STORE)) {
-            if (zip_set_file_compression(out, idx, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : DEFLATE_LEVEL) != 0) {
+        if (store && e.method != ZIP_CM_STORE) {
+            if (zip_set_file_compression(out, idx, ZIP_CM_STORE, 0) != 0) {
                 fail("entry " + in_quotes(e.name));
             }
         }

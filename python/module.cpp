@@ -9,10 +9,18 @@
 #include <vector>
 
 #include "conversion/pipeline.h"
+#include "detect/detect.h"
 #include "python/python_objects.h"
 
 namespace kaviron::python {
 namespace {
+
+// Room for what most conversions write (the object grows when not): up to
+// two characters a byte into a str, whose pages are only taken as they are
+// written; up to two bytes a character from a string into romanized text.
+std::size_t likely_output(const TextInput& in, bool as_str) {
+    return as_str || in.unit_size != 0 ? 2 * in.size() : in.size() + in.size() / 2;
+}
 
 py::object convert(py::handle data, py::handle source, py::handle target, py::handle style,
                    const std::string& errors) {
@@ -22,12 +30,8 @@ py::object convert(py::handle data, py::handle source, py::handle target, py::ha
     const TextInput& in = text.input();
     std::optional<Stages> stages = request_stages(r);
     if (!stages) throw py::value_error("no conversion from " + format_name(r.source) + " to " + format_name(r.target));
-    // Room for what most conversions write (the object grows when not):
-    // about a character per byte into Unicode, up to two bytes a character
-    // from a string into romanized text.
     const bool as_str = r.target == FMT_UNICODE;
-    std::size_t estimate = as_str ? in.size() : in.unit_size != 0 ? 2 * in.size() : in.size() + in.size() / 2;
-    std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str, estimate + STEP_ROOM);
+    std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str, likely_output(in, as_str) + STEP_ROOM);
     Outcome o;
     {
         std::optional<py::gil_scoped_release> unlocked;
@@ -48,6 +52,33 @@ py::list formats() {
                                    writer_stages(f.code, STYLE_MODERN).has_value()));
     }
     return list;
+}
+
+// Which format a text is in, as `kaviron --detect` judges a file holding
+// it: by its first DETECT_SAMPLE bytes, a str taken as its UTF-8 (a lone
+// surrogate as U+FFFD).  (format, confidence, runner-up, its confidence),
+// the last two None for a text with nothing to judge.
+py::tuple detect(py::handle data) {
+    InputText text(data, FMT_UNICODE, ErrorMode::REPLACE);
+    const TextInput& in = text.input();
+    ByteSpan sample = in.bytes;
+    std::vector<std::uint8_t> encoded;
+    if (in.unit_size != 0) {
+        // Whole characters while they fit, then the sample's end cuts the text
+        // where the file's bytes would be cut.
+        encoded.resize(DETECT_SAMPLE + 4);
+        encoded.resize(encode_input(in, 0, encoded).written);
+        sample = ByteSpan(encoded).first(std::min(encoded.size(), DETECT_SAMPLE));
+    }
+    Detection d;
+    {
+        std::optional<py::gil_scoped_release> unlocked;
+        if (sample.size() >= RELEASE_GIL_FROM) unlocked.emplace();
+        d = detect_format(sample);
+    }
+    if (d.empty) return py::make_tuple(candidate_name(d.best.format), d.best.confidence, py::none(), py::none());
+    return py::make_tuple(candidate_name(d.best.format), d.best.confidence, candidate_name(d.runner_up.format),
+                          d.runner_up.confidence);
 }
 
 std::uint64_t line_ends(const TextInput& in) {
@@ -118,7 +149,8 @@ public:
         const bool track = request_.errors == ErrorMode::STRICT && request_.source == FMT_UNICODE;
         // Straight into the str or bytes returned, after the start of a
         // character that the last piece's output ended with.
-        std::unique_ptr<ObjectOutput> out = ObjectOutput::make(as_str_, in.size() + cut_.size() + STEP_ROOM);
+        std::unique_ptr<ObjectOutput> out =
+            ObjectOutput::make(as_str_, likely_output(in, as_str_) + cut_.size() + STEP_ROOM);
         if (!cut_.empty()) {
             std::memcpy(out->space().data(), cut_.data(), cut_.size());
             out->commit(cut_.size());
@@ -222,6 +254,8 @@ PYBIND11_MODULE(_kaviron, m) {
     m.def("convert", &convert, py::arg("data"), py::arg("source"), py::arg("target"), py::arg("style") = "modern",
           py::arg("errors") = "strict",
           "Converts a whole text from one format to another: str in and out for Unicode text, bytes otherwise.");
+    m.def("detect", &detect, py::arg("data"),
+          "Which format a text is in: (format, confidence, runner_up, runner_up_confidence).");
     m.def("formats", &formats, "Every format: (code, name, aliases, description, reads, writes).");
     m.def("convert_file", &convert_file, py::arg("input"), py::arg("output"), py::arg("source"), py::arg("target"),
           py::arg("style") = "modern", py::arg("errors") = "strict",

@@ -7,6 +7,10 @@
 #include <optional>
 #include <stdexcept>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "core/legacy/charts.h"
 
 namespace kaviron::python {
@@ -177,6 +181,23 @@ InputText::~InputText() {
 
 namespace {
 
+// A large new str or bytes is written once from end to end, so every page of
+// it faults in turn: asking for huge pages, where the kernel leaves that to
+// the program, spares most of those faults.  Only the 2 MiB stretches inside
+// the object are marked; the advice goes with the memory when it is freed.
+void prefer_huge_pages(void* data, std::size_t size) noexcept {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+    if (size < 4 * HUGE_PAGE) return;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(HUGE_PAGE - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // Ends a grown object at its length, or throws; the lock is held.
 void shrink_bytes(PyObject*& bytes, std::size_t n) {
     if (_PyBytes_Resize(&bytes, static_cast<Py_ssize_t>(n)) < 0) throw py::error_already_set();
@@ -217,6 +238,7 @@ private:
             throw std::bad_alloc();
         }
         capacity_ = capacity;
+        prefer_huge_pages(PyBytes_AS_STRING(bytes_), capacity_);
     }
 
     PyObject* bytes_ = nullptr;
@@ -233,6 +255,7 @@ public:
         str_ = PyUnicode_New(static_cast<Py_ssize_t>(std::max<std::size_t>(estimate, 16)), 0xFFFF);
         if (str_ == nullptr) throw py::error_already_set();
         capacity_ = static_cast<std::size_t>(PyUnicode_GET_LENGTH(str_));
+        prefer_huge_pages(PyUnicode_2BYTE_DATA(str_), 2 * capacity_);
     }
     ~StrOutput() override { Py_XDECREF(str_); }
 
@@ -256,7 +279,7 @@ public:
         }
         PyObject* s = str_;
         str_ = nullptr;
-        if (widest_ < 0x100) {
+        if (latin1_) {
             // A string keeps the narrowest form its characters allow.
             PyObject* narrow = PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, PyUnicode_2BYTE_DATA(s),
                                                          static_cast<Py_ssize_t>(length_));
@@ -307,11 +330,12 @@ private:
                 throw std::bad_alloc();
             }
             capacity_ = grown;
+            prefer_huge_pages(PyUnicode_2BYTE_DATA(str_), 2 * capacity_);
         }
         auto* units = reinterpret_cast<std::uint16_t*>(PyUnicode_2BYTE_DATA(str_));
         Ucs2Decoded d = utf8_to_ucs2(bytes, units + length_);
         length_ += d.written;
-        widest_ = std::max(widest_, d.widest);
+        latin1_ = latin1_ && d.latin1;
         decoded_ += d.read;
         if (d.stop == Ucs2Decoded::INVALID) {
             invalid_at_ = decoded_;
@@ -344,7 +368,7 @@ private:
     PyObject* str_ = nullptr;  // UCS-2, capacity_ units, the first length_ written
     std::size_t length_ = 0;
     std::size_t capacity_ = 0;
-    char32_t widest_ = 0;
+    bool latin1_ = true;  // every unit so far is below U+0100
     OutputBuffer staging_;
     std::size_t decoded_ = 0;  // bytes of UTF-8 decoded so far
     bool wide_ = false;

@@ -12,15 +12,6 @@ namespace {
 // between the stages stay small whatever the size of a piece.
 constexpr std::size_t BLOCK = std::size_t{1} << 16;
 
-UnitsEncoded encode_from(const TextInput& input, std::size_t from, MutableByteSpan out) {
-    const std::size_t n = input.count - from;
-    switch (input.unit_size) {
-        case 1: return encode_units(static_cast<const std::uint8_t*>(input.units) + from, n, out, input.surrogates);
-        case 2: return encode_units(static_cast<const std::uint16_t*>(input.units) + from, n, out, input.surrogates);
-        default: return encode_units(static_cast<const std::uint32_t*>(input.units) + from, n, out, input.surrogates);
-    }
-}
-
 void count_new(Outcome& o, const Diagnostics& before) {
     o.new_invalid = o.diagnostics.invalid_input - before.invalid_input;
     o.new_untrusted = o.diagnostics.untrusted_input - before.untrusted_input;
@@ -28,6 +19,15 @@ void count_new(Outcome& o, const Diagnostics& before) {
 }
 
 }  // namespace
+
+UnitsEncoded encode_input(const TextInput& input, std::size_t from, MutableByteSpan out) {
+    const std::size_t n = input.count - from;
+    switch (input.unit_size) {
+        case 1: return encode_units(static_cast<const std::uint8_t*>(input.units) + from, n, out, input.surrogates);
+        case 2: return encode_units(static_cast<const std::uint16_t*>(input.units) + from, n, out, input.surrogates);
+        default: return encode_units(static_cast<const std::uint32_t*>(input.units) + from, n, out, input.surrogates);
+    }
+}
 
 std::optional<Stages> request_stages(const Request& r) {
     return conversion_stages(r.source, r.target, r.style,
@@ -62,7 +62,7 @@ Outcome convert_whole(Stages stages, const TextInput& input, ChainOutput& out) {
     } else {
         // Straight into the chain's input buffer, which always has room for a character.
         for (std::size_t done = 0; done < input.count;) {
-            UnitsEncoded e = encode_from(input, done, chain.input_space());
+            UnitsEncoded e = encode_input(input, done, chain.input_space());
             chain.commit(e.written);
             done += e.read;
             if (e.surrogate) {
@@ -115,7 +115,7 @@ Outcome PieceConverter::feed(const TextInput& input, bool last, ChainOutput& out
         encoded_.resize(BLOCK);
         std::size_t done = 0;
         do {
-            UnitsEncoded e = encode_from(input, done, encoded_);
+            UnitsEncoded e = encode_input(input, done, encoded_);
             done += e.read;
             if (e.surrogate) {
                 run_block(ByteSpan(encoded_.data(), e.written), false, out);

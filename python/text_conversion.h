@@ -75,6 +75,10 @@ struct TextInput {
     std::size_t size() const { return unit_size == 0 ? bytes.size() : count; }
 };
 
+// Encodes the units of a string's input from unit `from` on as UTF-8 into
+// `out`, while whole characters fit.
+UnitsEncoded encode_input(const TextInput& input, std::size_t from, MutableByteSpan out);
+
 struct Outcome {
     Diagnostics diagnostics;  // of the text so far
     // Of them, met in this call: invalid input, bytes the source's encoding

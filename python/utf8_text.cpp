@@ -1,11 +1,18 @@
 #include "python/utf8_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "core/utf8.h"
+#include "python/avx2_text.h"
+#include "python/avx512_text.h"
 
 namespace kaviron::python {
+
+Loops best_loops() noexcept {
+    return avx512::available() ? Loops::AVX512 : avx2::available() ? Loops::AVX2 : Loops::PLAIN;
+}
 
 Utf8Shape shape_of_utf8(ByteSpan text) noexcept {
     Utf8Shape shape;
@@ -60,12 +67,19 @@ template void widen_utf8<std::uint8_t>(ByteSpan, std::uint8_t*) noexcept;
 template void widen_utf8<std::uint16_t>(ByteSpan, std::uint16_t*) noexcept;
 template void widen_utf8<std::uint32_t>(ByteSpan, std::uint32_t*) noexcept;
 
-Ucs2Decoded utf8_to_ucs2(ByteSpan in, std::uint16_t* out) noexcept {
+Ucs2Decoded utf8_to_ucs2(ByteSpan in, std::uint16_t* out, Loops loops) noexcept {
     Ucs2Decoded r;
     const std::uint8_t* p = in.data();
     const std::size_t n = in.size();
     std::size_t i = 0;
     std::uint16_t* w = out;
+    if (loops != Loops::PLAIN) {
+        // The blocks stop at the end or where the plain loop below stops too.
+        avx512::Decoded d = loops == Loops::AVX512 ? avx512::utf8_to_ucs2(p, n, out) : avx2::utf8_to_ucs2(p, n, out);
+        i = d.read;
+        w += d.written;
+        r.latin1 = d.latin1;
+    }
     std::uint32_t widest = 0;
     while (i < n) {
         const std::uint32_t b = p[i];
@@ -94,7 +108,7 @@ Ucs2Decoded utf8_to_ucs2(ByteSpan in, std::uint16_t* out) noexcept {
     }
     r.read = i;
     r.written = static_cast<std::size_t>(w - out);
-    r.widest = widest;
+    r.latin1 = r.latin1 && widest < 0x100;
     return r;
 }
 
@@ -170,47 +184,70 @@ bool plain_units(const Unit* units, std::size_t count) noexcept {
 }  // namespace
 
 template <class Unit>
-UnitsEncoded encode_units(const Unit* units, std::size_t count, MutableByteSpan out, Surrogates surrogates) noexcept {
+UnitsEncoded encode_units(const Unit* units, std::size_t count, MutableByteSpan out, Surrogates surrogates,
+                          Loops loops) noexcept {
     UnitsEncoded r;
     std::uint8_t* w = out.data();
     std::uint8_t* const end = out.data() + out.size();
     std::size_t i = 0;
-    if constexpr (sizeof(Unit) > 1) {
-        // Whole blocks that surely fit, each checked for surrogates first.
-        constexpr std::size_t BLOCK = 256;
-        while (count - i >= BLOCK && static_cast<std::size_t>(end - w) >= 3 * BLOCK + 4 &&
-               plain_units(units + i, BLOCK)) {
-            w = encode_plain_block(units + i, BLOCK, w);
-            i += BLOCK;
-        }
-    }
-    for (; i < count; ++i) {
-        char32_t c = units[i];
-        if (c < 0x80) {
-            if (w == end) break;
-            *w++ = static_cast<std::uint8_t>(c);
-            continue;
-        }
-        if (end - w < 4) break;
-        if constexpr (sizeof(Unit) > 1) {
-            if (c >= 0xD800 && c <= 0xDFFF) {
-                if (surrogates == Surrogates::STOP) {
-                    r.surrogate = true;
-                    break;
-                }
-                if (surrogates == Surrogates::DROP) continue;
-                c = utf8::REPLACEMENT;
+    for (;;) {
+        if (loops != Loops::PLAIN) {
+            const auto room = static_cast<std::size_t>(end - w);
+            avx512::Encoded e = loops == Loops::AVX512 ? avx512::encode(units + i, count - i, w, room)
+                                                       : avx2::encode(units + i, count - i, w, room);
+            i += e.read;
+            w += e.written;
+        } else if constexpr (sizeof(Unit) > 1) {
+            // Whole blocks that surely fit, each checked for surrogates first.
+            constexpr std::size_t BLOCK = 256;
+            while (count - i >= BLOCK && static_cast<std::size_t>(end - w) >= 3 * BLOCK + 4 &&
+                   plain_units(units + i, BLOCK)) {
+                w = encode_plain_block(units + i, BLOCK, w);
+                i += BLOCK;
             }
         }
-        w += utf8::encode(c, w);
+        // A character at a time: the rest, or the few after where the blocks stopped.
+        const std::size_t stretch = loops != Loops::PLAIN ? std::min(count, i + 16) : count;
+        bool stopped = false;
+        for (; i < stretch; ++i) {
+            char32_t c = units[i];
+            if (c < 0x80) {
+                if (w == end) {
+                    stopped = true;
+                    break;
+                }
+                *w++ = static_cast<std::uint8_t>(c);
+                continue;
+            }
+            if (end - w < 4) {
+                stopped = true;
+                break;
+            }
+            if constexpr (sizeof(Unit) > 1) {
+                if (c >= 0xD800 && c <= 0xDFFF) {
+                    if (surrogates == Surrogates::STOP) {
+                        r.surrogate = true;
+                        stopped = true;
+                        break;
+                    }
+                    if (surrogates == Surrogates::DROP) continue;
+                    c = utf8::REPLACEMENT;
+                }
+            }
+            w += utf8::encode(c, w);
+        }
+        if (stopped || i == count) break;
     }
     r.read = i;
     r.written = static_cast<std::size_t>(w - out.data());
     return r;
 }
 
-template UnitsEncoded encode_units<std::uint8_t>(const std::uint8_t*, std::size_t, MutableByteSpan, Surrogates) noexcept;
-template UnitsEncoded encode_units<std::uint16_t>(const std::uint16_t*, std::size_t, MutableByteSpan, Surrogates) noexcept;
-template UnitsEncoded encode_units<std::uint32_t>(const std::uint32_t*, std::size_t, MutableByteSpan, Surrogates) noexcept;
+template UnitsEncoded encode_units<std::uint8_t>(const std::uint8_t*, std::size_t, MutableByteSpan, Surrogates,
+                                                 Loops) noexcept;
+template UnitsEncoded encode_units<std::uint16_t>(const std::uint16_t*, std::size_t, MutableByteSpan, Surrogates,
+                                                  Loops) noexcept;
+template UnitsEncoded encode_units<std::uint32_t>(const std::uint32_t*, std::size_t, MutableByteSpan, Surrogates,
+                                                  Loops) noexcept;
 
 }  // namespace kaviron::python

@@ -10,6 +10,12 @@
 
 namespace kaviron::python {
 
+// Which loops convert long runs: the plain ones, or blocks of AVX2 or
+// AVX-512 first where the processor has them (avx2_text.h, avx512_text.h).
+// All give the same result; tests run each that the processor can.
+enum class Loops : std::uint8_t { PLAIN, AVX2, AVX512 };
+Loops best_loops() noexcept;
+
 // What a UTF-8 text holds: its character count and which unit size its
 // largest character needs (0x7F, 0xFF, 0xFFFF or 0x10FFFF), or the offset
 // of its first ill-formed byte.
@@ -32,11 +38,11 @@ struct Ucs2Decoded {
     enum Stop : std::uint8_t { END, CUT, WIDE, INVALID };
     std::size_t read = 0;
     std::size_t written = 0;
-    char32_t widest = 0;
+    bool latin1 = true;  // every unit written is below U+0100
     Stop stop = END;
 };
 // `out` has room for in.size() units.
-Ucs2Decoded utf8_to_ucs2(ByteSpan in, std::uint16_t* out) noexcept;
+Ucs2Decoded utf8_to_ucs2(ByteSpan in, std::uint16_t* out, Loops loops = best_loops()) noexcept;
 
 // How many bytes at the end of `text` open a sequence that bytes still to
 // come may complete (0 to 3).
@@ -61,6 +67,7 @@ struct UnitsEncoded {
 
 // Encodes units as UTF-8 into `out` while whole characters fit.
 template <class Unit>
-UnitsEncoded encode_units(const Unit* units, std::size_t count, MutableByteSpan out, Surrogates surrogates) noexcept;
+UnitsEncoded encode_units(const Unit* units, std::size_t count, MutableByteSpan out, Surrogates surrogates,
+                          Loops loops = best_loops()) noexcept;
 
 }  // namespace kaviron::python

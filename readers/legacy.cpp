@@ -607,24 +607,6 @@ KAVIRON_BLOCK_BODY std::size_t read_blocks_body(const std::uint8_t* p, std::size
     return i;
 }
 
-// The blocks as SSSE3 has them, and with AVX's shorter forms.
-template <Encoding E>
-KAVIRON_SSSE3 std::size_t read_blocks_ssse3(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
-                                    const std::uint8_t* end) noexcept {
-    return read_blocks_body<E>(p, i, n, w, end);
-}
-
-template <Encoding E>
-KAVIRON_AVX std::size_t read_blocks_avx(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
-                                  const std::uint8_t* end) noexcept {
-    return read_blocks_body<E>(p, i, n, w, end);
-}
-
-template <Encoding E>
-std::size_t read_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w, const std::uint8_t* end) noexcept {
-    return blocks::level() == blocks::Level::Avx ? read_blocks_avx<E>(p, i, n, w, end) : read_blocks_ssse3<E>(p, i, n, w, end);
-}
-
 // After the blocks stop before p[i]: the last cut settled, and the state
 // the fast loop and the full steps go on from.
 // A byte's type for the steps around the blocks: a refused byte as B_REFUSED.
@@ -687,7 +669,7 @@ Progress read(LegacyReaderState& s, ByteSpan in, MutableByteSpan out, bool last)
         if (i >= blocks_from) {
             if (!s.build.roman && s.prebase == 0 && starts_afresh<E>(p, i)) {
                 const std::size_t from = i;
-                i = read_blocks<E>(p, i, n, w, end);
+                i = blocks::run_body<read_blocks_body<E>>(p, i, n, w, end);
                 if (i > from) i = settle_blocks<E>(s, p, i, w);
                 if (room() < STEP) break;
             }

@@ -346,25 +346,6 @@ KAVIRON_BLOCK_BODY std::size_t convert_blocks_body(const std::uint8_t* p, std::s
     return i;
 }
 
-// The blocks as SSSE3 has them, and with AVX's shorter forms.
-template <Encoding E>
-KAVIRON_SSSE3 std::size_t convert_blocks_ssse3(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
-                                    const std::uint8_t* end) noexcept {
-    return convert_blocks_body<E>(p, i, n, w, end);
-}
-
-template <Encoding E>
-KAVIRON_AVX std::size_t convert_blocks_avx(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
-                                  const std::uint8_t* end) noexcept {
-    return convert_blocks_body<E>(p, i, n, w, end);
-}
-
-template <Encoding E>
-std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w, const std::uint8_t* end) noexcept {
-    return blocks::level() == blocks::Level::Avx ? convert_blocks_avx<E>(p, i, n, w, end) : convert_blocks_ssse3<E>(p, i, n, w, end);
-}
-
-
 #endif
 
 template <Encoding E>
@@ -399,7 +380,7 @@ Progress convert(LegacyUnicodeState& s, ByteSpan in, MutableByteSpan out, bool l
 #if KAVIRON_LEGACY_BLOCKS
         if (i >= blocks_from) {
             const std::size_t from = i;
-            i = convert_blocks<E>(p, i, n, w, end);
+            i = blocks::run_body<convert_blocks_body<E>>(p, i, n, w, end);
             if (i > from) {
                 // The last block may have cut a unit: a sign before its
                 // consonant wrote nothing, so the steps take it again; a

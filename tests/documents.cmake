@@ -10,3 +10,8 @@ set_tests_properties(documents.office PROPERTIES LABELS office SKIP_RETURN_CODE 
 # The fixtures as files, and the document fuzz targets' seeds.
 add_executable(documents_make_fixtures ${CMAKE_CURRENT_SOURCE_DIR}/documents/make_fixtures.cpp)
 target_link_libraries(documents_make_fixtures PRIVATE kaviron_app)
+
+# Fonts no rule knows, told by detection: the tests use held-out corpus text.
+if(TARGET document_fonts_test)
+  target_link_libraries(document_fonts_test PRIVATE kaviron_detect_training)
+endif()

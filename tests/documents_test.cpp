@@ -421,31 +421,6 @@ TEST(Packages, UnchangedEntriesKeepTheirStoredBytes) {
     }
 }
 
-// Runs in a font no rule knows are left alone, unless the hook for such
-// runs (where a detector of formats plugs in) says their text is source text.
-TEST(UnknownFonts, TheHookDecides) {
-    const fixtures::Document d = fixtures::make_document(FMT_MYLAI, "Unknown Face");
-    for (DocumentKind kind : fixtures::KINDS) {
-        SCOPED_TRACE(fixtures::extension(kind));
-        const std::string original = fixtures::make(kind, d);
-        DocumentOptions options(FMT_MYLAI, FMT_UNICODE);
-        DocumentReport report;
-        std::vector<doctext::Paragraph> left = doctext::read(kind, convert_document(kind, original, options, report));
-        EXPECT_EQ(report.runs_changed, 0u);
-        EXPECT_FALSE(doctext::has_tamil(left[1].text));
-        std::vector<std::u32string> asked;
-        // A stand-in for a detector: the English of the fixture is no Mylai text.
-        options.unknown_font_holds_source = [&](std::u32string_view text) {
-            asked.emplace_back(text);
-            std::string t = chars_to_utf8(text);
-            return t.find("Report") == std::string::npos && t.find("done") == std::string::npos && t != "Name";
-        };
-        std::vector<doctext::Paragraph> converted = doctext::read(kind, convert_document(kind, original, options, report));
-        EXPECT_EQ(converted[1].text, fixtures::paragraph_text(d.opening, FMT_MYLAI, FMT_UNICODE));
-        EXPECT_FALSE(asked.empty());
-    }
-}
-
 // HTML: only the text that converts and the declarations that name the
 // source font change; a Windows-1252 page becomes a UTF-8 page.
 TEST(HtmlPages, OnlyTextAndFontDeclarationsChange) {
@@ -515,17 +490,39 @@ TEST(RtfTokens, RefusesBrokenFiles) {
 // ---- the program: bad documents, options, batches -------------------------
 
 // Replaces the sizes an archive claims for an entry, in its local header and its central directory.
-std::string claim_size(std::string zip, const std::string& name, std::uint32_t size) {
+// A field of an entry's local and central headers set to `value`: at
+// `local_at` and `central_at` bytes into them.
+std::string claim_field(std::string zip, const std::string& name, std::size_t local_at, std::size_t central_at,
+                        std::uint32_t value) {
     auto put32 = [&](std::size_t at) {
-        for (int k = 0; k < 4; ++k) zip[at + k] = static_cast<char>((size >> (8 * k)) & 0xFF);
+        for (int k = 0; k < 4; ++k) zip[at + k] = static_cast<char>((value >> (8 * k)) & 0xFF);
     };
     for (std::string sig : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
         bool local = sig[2] == 3;
         for (std::size_t at = zip.find(sig); at != std::string::npos; at = zip.find(sig, at + 4)) {
             std::size_t name_at = at + (local ? 30 : 46);
             if (zip.compare(name_at, name.size(), name) != 0) continue;
-            put32(at + (local ? 22 : 24));
+            put32(at + (local ? local_at : central_at));
         }
+    }
+    return zip;
+}
+
+std::string claim_size(const std::string& zip, const std::string& name, std::uint32_t size) {
+    return claim_field(zip, name, 22, 24, size);
+}
+
+std::string claim_crc(const std::string& zip, const std::string& name, std::uint32_t crc) {
+    return claim_field(zip, name, 14, 16, crc);
+}
+
+// The entry's deflated data made to begin with a block of the reserved type.
+std::string spoil_deflated(std::string zip, const std::string& name) {
+    const std::string sig("PK\x03\x04", 4);
+    for (std::size_t at = zip.find(sig); at != std::string::npos; at = zip.find(sig, at + 4)) {
+        if (zip.compare(at + 30, name.size(), name) != 0) continue;
+        auto u16 = [&](std::size_t k) { return static_cast<std::uint8_t>(zip[k]) | (static_cast<std::uint8_t>(zip[k + 1]) << 8); };
+        zip[at + 30 + u16(at + 26) + u16(at + 28)] = '\x07';
     }
     return zip;
 }
@@ -600,6 +597,8 @@ TEST_F(BadDocuments, EachIsOneLineAndNothingIsWritten) {
     const Case cases[] = {
         {"zip bomb by ratio", "bomb.docx", replace_entry(docx, "word/document.xml", big_part), "possible zip bomb"},
         {"zip bomb by size", "big.docx", claim_size(docx, "word/document.xml", 0xF0000000u), "beyond the cap of 1024 MiB"},
+        {"wrong checksum", "crc.docx", claim_crc(docx, "word/document.xml", 0x12345678u), "its checksum does not match"},
+        {"damaged deflated data", "spoilt.docx", spoil_deflated(docx, "word/document.xml"), "'word/document.xml' is damaged"},
         {"size claimed too small", "small.docx", claim_size(docx, "word/document.xml", 100), "word/document.xml"},
         {"entity expansion", "laughs.docx", replace_entry(docx, "word/document.xml", header + laughs + laughing), "DOCTYPE"},
         {"external entity", "ext.docx",
@@ -695,11 +694,17 @@ TEST_F(DocumentCommandLine, ThreeCharacterForm) {
 TEST_F(DocumentCommandLine, FontOptions) {
     const fixtures::Document d = fixtures::make_document(FMT_MYLAI, "Old Tamil Face");
     spit(path("in.docx"), fixtures::make_docx(d));
-    // A font no rule knows: copied unchanged, with a warning.
+    // A font no rule knows, whose text is detected as another format than
+    // the source: copied unchanged, with a warning.
+    testing::RunResult other_text = run_program({"-f", "tscii", "-t", "unicode", path("in.docx"), "-o", path("a.docx")});
+    EXPECT_EQ(other_text.exit_code, 0);
+    EXPECT_NE(other_text.err.find("no text of"), std::string::npos) << other_text.err;
+    EXPECT_FALSE(doctext::has_tamil(doctext::docx(slurp(path("a.docx")))[1].text));
+    // Detected as the source: converted, and the program says so.
     testing::RunResult unknown = run_program({"-f", "mylai", "-t", "unicode", path("in.docx"), "-o", path("a.docx")});
     EXPECT_EQ(unknown.exit_code, 0);
-    EXPECT_NE(unknown.err.find("no text of"), std::string::npos) << unknown.err;
-    EXPECT_FALSE(doctext::has_tamil(doctext::docx(slurp(path("a.docx")))[1].text));
+    EXPECT_NE(unknown.err.find("in font 'old tamil face' are converted as mylai"), std::string::npos) << unknown.err;
+    EXPECT_EQ(doctext::docx(slurp(path("a.docx")))[1].text, fixtures::paragraph_text(d.opening, FMT_MYLAI, FMT_UNICODE));
     // --font names it; --to-font chooses the font converted text is set in.
     testing::RunResult named = run_program({"-f", "mylai", "-t", "unicode", "--font", "Old Tamil Face=mylai",
                                             "--to-font", "Lohit Tamil", path("in.docx"), "-o", path("b.docx")});

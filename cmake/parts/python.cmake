@@ -1,6 +1,6 @@
-# The Python package: the _kaviron extension module over conversion/, and the
-# pure-Python package around it, laid out in <build>/python so that
-# `PYTHONPATH=build/python python3 -c "import kaviron"` works, and installed
+# The Python package: the _kaviron extension module over conversion/ and
+# detect/, and the pure-Python package around it, laid out in <build>/python
+# so that `PYTHONPATH=build/python python3 -c "import kaviron"` works, and installed
 # into the interpreter's site-packages.  It is built for Python3_EXECUTABLE,
 # Debian's /usr/bin/python3 unless set (see the top CMakeLists.txt).
 option(KAVIRON_BUILD_PYTHON "Build the Python package (needs python3-dev and pybind11-dev)" ${KAVIRON_TOP_LEVEL})
@@ -21,7 +21,7 @@ endif()
 # The extension is a shared object, so the layers it links are built as
 # position-independent code; -fno-semantic-interposition keeps the calls
 # inside them as direct as in the program.
-foreach(layer core readers writers conversion)
+foreach(layer core readers writers conversion detect)
   set_target_properties(kaviron_${layer} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(kaviron_${layer} PRIVATE -fno-semantic-interposition)
@@ -36,7 +36,7 @@ set(KAVIRON_PYTHON_ROOT ${PROJECT_BINARY_DIR}/layers/python)
 file(MAKE_DIRECTORY ${KAVIRON_PYTHON_ROOT})
 file(CREATE_LINK ${PROJECT_SOURCE_DIR}/python ${KAVIRON_PYTHON_ROOT}/python SYMBOLIC)
 target_include_directories(_kaviron PRIVATE ${KAVIRON_PYTHON_ROOT})
-target_link_libraries(_kaviron PRIVATE kaviron_conversion)
+target_link_libraries(_kaviron PRIVATE kaviron_detect)
 set_target_properties(_kaviron PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KAVIRON_PYTHON_DIR}/kaviron)
 
 # The pure-Python part, copied beside the extension.

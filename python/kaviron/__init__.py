@@ -8,6 +8,9 @@ schemes, with the converters of the kaviron program.
     >>> b"\\xc5\\xbd\\xec\\xb8\\xf5".decode("tscii")
     'வணக்கம்'
 
+    >>> kaviron.detect(kaviron.convert("வணக்கம் தமிழ் நாடு", "unicode", "tscii")).format
+    'tscii'
+
 Importing the package registers a codec for every format but Unicode (see
 codec_names()), so bytes.decode, str.encode, open() and codecs.iterdecode
 speak them.  kaviron.dask converts many files, or one large file, on a Dask
@@ -19,7 +22,10 @@ import os
 from . import _kaviron
 from ._kaviron import Converter
 
-__all__ = ["ConversionError", "Converter", "Format", "codec_names", "convert", "convert_file", "formats", "open"]
+__all__ = [
+    "ConversionError", "Converter", "Detection", "Format", "codec_names", "convert", "convert_file", "detect", "formats",
+    "open",
+]
 
 Format = collections.namedtuple("Format", "code name aliases description reads writes")
 Format.__doc__ = "A text format: its code and name (as on the command line), and whether it is read and written."
@@ -46,6 +52,23 @@ def convert(data, source, target, style="modern", errors="strict"):
     A bad format or style name raises ValueError.
     """
     return _kaviron.convert(data, source, target, style, errors)
+
+
+Detection = collections.namedtuple("Detection", "format confidence runner_up runner_up_confidence")
+Detection.__doc__ = """Which format a text is in: the likeliest format's name (or "not-tamil"),
+how sure that is (0 to 1), and the next likeliest with its confidence (None
+for a text with nothing to judge, which is "not-tamil" with confidence 0)."""
+
+
+def detect(data):
+    """Which format a text is in, as `kaviron --detect` judges a file holding it.
+
+    `data` is bytes (or any bytes-like object) or a str, taken as its UTF-8.
+    Only the first 64 KiB count.  Returns a Detection; convert with
+    d.format when d.confidence is high enough (the command line's -f auto
+    wants 0.9).  Never raises for any bytes.
+    """
+    return Detection(*_kaviron.detect(data))
 
 
 class ConversionError(OSError, ValueError):

@@ -1,10 +1,11 @@
 #pragma once
-// What the block loops of the TAM, TAB and Bamini readers share: each byte
-// of a block of 16 gets a small type (below 16) from a 256-entry table, and
-// what a type means in one place around a byte is a 16-entry table that one
-// SSSE3 byte shuffle (pshufb) applies to a whole block.  The processor is
-// asked once whether it has SSSE3 (and AVX, for the same code in its
-// shorter forms); without it the readers take their other paths.
+// What the block loops of the 8-bit readers share (TAM, TAB and Bamini, and
+// the font encodings on their way to Unicode): each byte of a block of 16
+// gets a small type (below 16) from a 256-entry table, and what a type means
+// in one place around a byte is a 16-entry table that one SSSE3 byte shuffle
+// (pshufb) applies to a whole block.  The processor is asked once whether it
+// has SSSE3 (and AVX, for the same code in its shorter forms); without it
+// the readers take their other paths.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -62,6 +63,25 @@ inline Level level() noexcept {
         return __builtin_cpu_supports("avx") ? Level::Avx : Level::Ssse3;
     }();
     return std::min(found, ceiling());
+}
+
+// A block loop's body (a KAVIRON_BLOCK_BODY function, always inlined) runs
+// compiled for SSSE3, or for AVX where the processor has it.  Call only
+// when level() is not Level::None.
+template <auto Body, class... Args>
+KAVIRON_SSSE3 decltype(auto) with_ssse3(Args&&... args) noexcept {
+    return Body(std::forward<Args>(args)...);
+}
+
+template <auto Body, class... Args>
+KAVIRON_AVX decltype(auto) with_avx(Args&&... args) noexcept {
+    return Body(std::forward<Args>(args)...);
+}
+
+template <auto Body, class... Args>
+decltype(auto) run_body(Args&&... args) noexcept {
+    return level() == Level::Avx ? with_avx<Body>(std::forward<Args>(args)...)
+                                 : with_ssse3<Body>(std::forward<Args>(args)...);
 }
 
 KAVIRON_SSSE3 inline __m128i table(const Meaning& m) noexcept {

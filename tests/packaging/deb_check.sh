@@ -46,10 +46,11 @@ done
 grep -E '^E: ' "$out/lintian.txt" && fail "lintian reports errors"
 grep -E '^[WIPX]: ' "$out/lintian.txt"
 
-# Dependencies come from dpkg-shlibdeps: the Qt libraries the program links.
+# Dependencies come from dpkg-shlibdeps: the Qt and document libraries the
+# program links.
 depends=$(dpkg-deb -f "$deb" Depends)
 depends_on=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libzip4 libgumbo1 libpugixml1v5 libdeflate0; do
   grep -qxF "$library" <<<"$depends_on" || fail "Depends lacks $library: $depends"
 done
 # The module's: the interpreter its extension was built for (dh_python3)

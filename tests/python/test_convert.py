@@ -208,13 +208,19 @@ def test_str_results_are_ordinary_strings_of_any_width_and_length(kaviron):
         "தமிழ் 😀",
         "த" * 100000 + "😀" + "க" * 10,  # the first wide character long after the start
         "x" * 200000 + "é",
+        "é" * 100000,  # two bytes of UTF-8 each, one of the string
+        "é" * 70000 + "க",  # the only character above U+00FF last
+        "a" * 63 + "க" + "é" * 1000,  # ... or running across the end of the first block
         "",
     ]
     for text in texts:
         for data in (text, text.encode()):
             out = kaviron.convert(data, "unicode", "unicode")
-            # Equal, and of the same width and size as Python's own string.
+            # Equal, and of the same width, size and hash as Python's own string.
             assert out == text and sys.getsizeof(out) == sys.getsizeof(text), text[:20]
-    # More characters than bytes in: each byte is a consonant with its u sign.
-    out = kaviron.convert(b"\xcc" * 300000, "tscii", "unicode")
-    assert out == "கு" * 300000 and sys.getsizeof(out) == sys.getsizeof("கு" * 300000)
+            assert hash(out) == hash(text) and out.encode().decode() == out
+    # More characters than bytes in: each byte is a consonant with its u
+    # sign; the larger string is one the kernel is asked to give huge pages.
+    for n in (300000, 3000000):
+        out = kaviron.convert(b"\xcc" * n, "tscii", "unicode")
+        assert out == "கு" * n and sys.getsizeof(out) == sys.getsizeof("கு" * n)
