@@ -388,13 +388,7 @@ KAVIRON_BLOCK_BODY std::size_t run_blocks_body(const std::uint8_t* p, std::size_
 
         alignas(16) std::uint16_t offset[BLOCK];
         blocks::offsets<4>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), row, offset);
-        const auto* chars = reinterpret_cast<const std::uint8_t*>(CHARS.data());
-        // Entry and size addressed from the table itself: no pointer to add first.
-        for (std::size_t k = 0; k < BLOCK; ++k) {
-            const std::size_t at = offset[k];
-            std::memcpy(o, chars + at, sizeof(Chars));
-            o += chars[at + offsetof(Chars, size)];
-        }
+        o = blocks::copy_entries(CHARS.data(), offset, BLOCK, o);
         i += BLOCK;
         low = high;
     }

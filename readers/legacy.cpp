@@ -593,13 +593,7 @@ KAVIRON_BLOCK_BODY std::size_t read_blocks_body(const std::uint8_t* p, std::size
 
         alignas(16) std::uint16_t offset[BLOCK];
         blocks::offsets<2>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), row, offset);
-        const auto* codes = reinterpret_cast<const std::uint8_t*>(CODES.data());
-        // Entry and size addressed from the table itself: no pointer to add first.
-        for (std::size_t k = 0; k < BLOCK; ++k) {
-            const std::size_t at = offset[k];
-            std::memcpy(o, codes + at, sizeof(Codes));
-            o += codes[at + offsetof(Codes, size)];
-        }
+        o = blocks::copy_entries(CODES.data(), offset, BLOCK, o);
         i += BLOCK;
         low = high;
     }

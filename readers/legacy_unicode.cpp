@@ -328,18 +328,9 @@ KAVIRON_BLOCK_BODY std::size_t convert_blocks_body(const std::uint8_t* p, std::s
         const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         // Each entry's offset in bytes, (row * 256 + byte) * 16, fits 16 bits.
         alignas(16) std::uint16_t offset[BLOCK];
-        _mm_store_si128(reinterpret_cast<__m128i*>(offset), _mm_slli_epi16(_mm_unpacklo_epi8(byte, row), 4));
-        _mm_store_si128(reinterpret_cast<__m128i*>(offset + 8), _mm_slli_epi16(_mm_unpackhi_epi8(byte, row), 4));
-        const auto* chars = reinterpret_cast<const std::uint8_t*>(CHARS.data());
-        // A local pointer: the bytes copied could alias `w` itself.
-        std::uint8_t* o = w;
-        // Entry and size addressed from the table itself: no pointer to add first.
-        for (std::size_t k = 0; k < BLOCK; ++k) {
-            const std::size_t at = offset[k];
-            std::memcpy(o, chars + at, sizeof(Chars));
-            o += chars[at + offsetof(Chars, size)];
-        }
-        w = o;
+        blocks::offsets<4>(byte, row, offset);
+        // Copied through a local pointer: the bytes copied could alias `w` itself.
+        w = blocks::copy_entries(CHARS.data(), offset, BLOCK, w);
         i += BLOCK;
         low = high;
     }

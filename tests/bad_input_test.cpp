@@ -50,6 +50,38 @@ struct Launch {
     bool measure = false;           // peak memory through /usr/bin/time (see Outcome)
 };
 
+// nobody may not reach the build tree (a checkout under a mode 0700
+// directory), so the program it runs is a copy in a directory of its own
+// that anyone can enter; removed when the tests end.
+class ProgramForNobody {
+public:
+    ProgramForNobody() {
+        dir_ = fs::temp_directory_path() / ("kaviron-bad-program-" + std::to_string(getpid()));
+        std::error_code ec;
+        fs::create_directories(dir_, ec);
+        fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec, ec);
+        path_ = dir_ / "kaviron";
+        fs::copy_file(KAVIRON_BINARY, path_, fs::copy_options::overwrite_existing, ec);
+        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec, ec);
+    }
+    ~ProgramForNobody() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path dir_, path_;
+};
+
+std::string program_for(bool as_nobody) {
+    if (!as_nobody || geteuid() != 0) return KAVIRON_BINARY;
+    static const ProgramForNobody copy;
+    return copy.path().string();
+}
+
 // A child forked from this test process starts with the test's own memory
 // counted in its peak, so the peak is measured by /usr/bin/time, whose child
 // starts small.
@@ -66,8 +98,9 @@ public:
     explicit Child(const Launch& l) {
         static int counter = 0;
         capture_ = fs::temp_directory_path() / ("kaviron-bad-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-        std::vector<std::string> argv_s{KAVIRON_BINARY};
-        if (l.measure) argv_s = {TIME_PROGRAM, "-f", "%M", "-o", capture_.string() + ".rss", KAVIRON_BINARY};
+        const std::string program = program_for(l.as_nobody);
+        std::vector<std::string> argv_s{program};
+        if (l.measure) argv_s = {TIME_PROGRAM, "-f", "%M", "-o", capture_.string() + ".rss", program};
         argv_s.insert(argv_s.end(), l.args.begin(), l.args.end());
         std::vector<char*> argv;
         for (std::string& a : argv_s) argv.push_back(a.data());

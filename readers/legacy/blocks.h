@@ -8,7 +8,9 @@
 // the readers take their other paths.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
@@ -255,6 +257,22 @@ template <int SHIFT>
 KAVIRON_SSSE3 inline void offsets(__m128i byte, __m128i row, std::uint16_t* out) noexcept {
     _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_slli_epi16(_mm_unpacklo_epi8(byte, row), SHIFT));
     _mm_store_si128(reinterpret_cast<__m128i*>(out + 8), _mm_slli_epi16(_mm_unpackhi_epi8(byte, row), SHIFT));
+}
+
+// Copies the entry at each offset into `table` to `o`, one after the other,
+// each advancing `o` by the size byte in the entry: whole entries are
+// copied, so `o` needs an entry's room beyond the text.  The entry and its
+// size are read from the table itself, with no pointer to add first.
+template <typename Entry>
+[[gnu::always_inline]] inline std::uint8_t* copy_entries(const Entry* table, const std::uint16_t* offset,
+                                                         std::size_t count, std::uint8_t* o) noexcept {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(table);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = offset[k];
+        std::memcpy(o, bytes + at, sizeof(Entry));
+        o += bytes[at + offsetof(Entry, size)];
+    }
+    return o;
 }
 
 }  // namespace kaviron::legacy::blocks
