@@ -234,6 +234,19 @@ private:
         return {};
     }
 
+    // font_of(property_chain(run, paragraph)), without the chain when the
+    // run's own properties name the font, as they mostly do.
+    std::string run_font(pugi::xml_node run, pugi::xml_node paragraph) const {
+        const Names& w = *names_;
+        pugi::xml_node fonts = run.child(w.rPr.c_str()).child(w.rFonts.c_str());
+        if (fonts) {
+            if (fonts.attribute(w.asciiTheme.c_str())) return {};
+            if (pugi::xml_attribute a = fonts.attribute(w.ascii.c_str())) return a.value();
+            if (pugi::xml_attribute a = fonts.attribute(w.hAnsi.c_str())) return a.value();
+        }
+        return font_of(property_chain(run, paragraph));
+    }
+
     // The nearest properties' element of this qualified name.
     static pugi::xml_node nearest(const std::vector<pugi::xml_node>& chain, const std::string& name) {
         for (pugi::xml_node rpr : chain) {
@@ -268,7 +281,7 @@ private:
         auto run_is_source = [&](std::u32string_view text) {
             if (!options_.needs_fonts()) return true;
             if (!format) {
-                font = font_of(property_chain(run, paragraph));
+                font = run_font(run, paragraph);
                 format = font_format(font);
             }
             return options_.is_source_run(font, *format, text);
