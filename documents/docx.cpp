@@ -158,7 +158,9 @@ class DocxConverter {
 public:
     DocxConverter(const DocumentOptions& options, DocumentReport& report)
         : options_(options), report_(report), converter_(options.source, options.target, options.style),
-          font_(options.target_font()) {}
+          font_(options.target_font()) {
+        converter_.set_piece_form(PieceForm::Utf8);  // the part is UTF-8: converted bytes go in as they come
+    }
 
     void load_styles(XmlPart& part) {
         Names w(part.prefix_of({W_NS, W_NS_STRICT}, "w"));
@@ -334,7 +336,7 @@ private:
     struct Item {
         bool converted = false;
         pugi::xml_node node;    // an element kept as it is
-        std::u32string text;    // or text for a new w:t / w:delText
+        std::string text;       // or text (UTF-8) for a new w:t / w:delText
         bool deleted = false;
     };
 
@@ -356,7 +358,7 @@ private:
                 if (!piece.converted && ref.kind == SlotKind::Symbol) {
                     items.push_back({false, child, {}, false});  // the symbol, as it was
                 } else {
-                    items.push_back({piece.converted, {}, std::move(piece.text), ref.kind == SlotKind::Deleted});
+                    items.push_back({piece.converted, {}, std::move(piece.utf8), ref.kind == SlotKind::Deleted});
                 }
             }
         }
@@ -382,7 +384,7 @@ private:
                     } else if (!items[k].text.empty()) {
                         pugi::xml_node t = r.append_child(w(items[k].deleted ? "delText" : "t").c_str());
                         t.append_attribute("xml:space") = "preserve";
-                        t.text().set(chars_to_utf8(items[k].text).c_str());
+                        t.text().set(items[k].text.c_str());
                     }
                 }
             }
@@ -405,7 +407,7 @@ private:
             auto it = changed.find(child.internal_object());
             if (it == changed.end() || refs[it->second].kind == SlotKind::Symbol) return false;
             const RunPieces& p = *pieces[it->second];
-            if (p.size() != 1 || !p[0].converted || p[0].text.empty()) return false;
+            if (p.size() != 1 || !p[0].converted || p[0].utf8.empty()) return false;
             any = true;
         }
         if (!any) return false;
@@ -418,7 +420,7 @@ private:
             while (pugi::xml_attribute a = t.first_attribute()) t.remove_attribute(a);
             t.append_attribute("xml:space") = "preserve";
             while (pugi::xml_node c = t.first_child()) t.remove_child(c);
-            t.text().set(chars_to_utf8((*pieces[it->second])[0].text).c_str());
+            t.text().set((*pieces[it->second])[0].utf8.c_str());
         }
         ++report_.runs_changed;
         return true;
