@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -86,12 +87,23 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 std::string windows_1252_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+    // Sized first and written in place: a large page is mostly ASCII markup.
+    std::size_t size = bytes.size();
     std::uint8_t buf[4];
     for (char b : bytes) {
-        std::size_t n = utf8::encode(utf8::windows_1252(static_cast<std::uint8_t>(b)), buf);
-        out.append(reinterpret_cast<const char*>(buf), n);
+        if (static_cast<std::uint8_t>(b) >= 0x80) size += utf8::encode(utf8::windows_1252(static_cast<std::uint8_t>(b)), buf) - 1;
+    }
+    std::string out(size, '\0');
+    char* o = out.data();
+    for (char b : bytes) {
+        const auto u = static_cast<std::uint8_t>(b);
+        if (u < 0x80) {
+            *o++ = b;
+            continue;
+        }
+        std::size_t n = utf8::encode(utf8::windows_1252(u), buf);
+        std::memcpy(o, buf, n);
+        o += n;
     }
     return out;
 }
