@@ -43,14 +43,28 @@ constexpr std::array<std::string_view, 16> ZERO_WIDTH = {
 };
 
 // A run property's place in RPR_ORDER; past its end for one it lacks.
+// Asked for every property of every converted run: a small open table
+// keyed by length and end letters, no string hashing.
 std::size_t rpr_rank(std::string_view local) {
-    static const std::unordered_map<std::string_view, std::size_t> ranks = [] {
-        std::unordered_map<std::string_view, std::size_t> m;
-        for (std::size_t k = 0; k < RPR_ORDER.size(); ++k) m.emplace(RPR_ORDER[k], k);
-        return m;
+    constexpr std::size_t SLOTS = 128;
+    auto slot = [](std::string_view s) {
+        return (s.size() * 37 + static_cast<unsigned char>(s.front()) * 11 + static_cast<unsigned char>(s.back())) % SLOTS;
+    };
+    static const std::array<std::uint8_t, SLOTS> table = [&] {
+        std::array<std::uint8_t, SLOTS> t;
+        t.fill(0xFF);
+        for (std::size_t k = 0; k < RPR_ORDER.size(); ++k) {
+            std::size_t at = slot(RPR_ORDER[k]);
+            while (t[at] != 0xFF) at = (at + 1) % SLOTS;
+            t[at] = static_cast<std::uint8_t>(k);
+        }
+        return t;
     }();
-    auto it = ranks.find(local);
-    return it == ranks.end() ? RPR_ORDER.size() : it->second;
+    if (local.empty()) return RPR_ORDER.size();
+    for (std::size_t at = slot(local); table[at] != 0xFF; at = (at + 1) % SLOTS) {
+        if (RPR_ORDER[table[at]] == local) return table[at];
+    }
+    return RPR_ORDER.size();
 }
 
 template <std::size_t N>
@@ -441,11 +455,32 @@ private:
         const Names& w = *names_;
         if (!rpr) rpr = run.prepend_child(w.rPr.c_str());
         pugi::xml_node fonts = ensure_property(rpr, w.rFonts);
-        for (const std::string* theme : {&w.asciiTheme, &w.hAnsiTheme, &w.cstheme, &w.hint}) fonts.remove_attribute(theme->c_str());
-        for (const std::string* which : {&w.ascii, &w.hAnsi, &w.cs}) {
-            pugi::xml_attribute a = fonts.attribute(which->c_str());
-            if (!a) a = fonts.append_attribute(which->c_str());
-            a = font_.c_str();
+        // In one pass over the attributes: the first of each theme
+        // attribute goes, and the first of each font attribute is found.
+        const std::array<const std::string*, 4> themes = {&w.asciiTheme, &w.hAnsiTheme, &w.cstheme, &w.hint};
+        const std::array<const std::string*, 3> which = {&w.ascii, &w.hAnsi, &w.cs};
+        std::array<bool, 4> removed{};
+        std::array<pugi::xml_attribute, 3> found;
+        for (pugi::xml_attribute a = fonts.first_attribute(), next; a; a = next) {
+            next = a.next_attribute();
+            const std::string_view name = a.name();
+            bool gone = false;
+            for (std::size_t t = 0; t < themes.size() && !gone; ++t) {
+                if (!removed[t] && name == *themes[t]) {
+                    fonts.remove_attribute(a);
+                    removed[t] = gone = true;
+                }
+            }
+            for (std::size_t k = 0; k < which.size() && !gone; ++k) {
+                if (!found[k] && name == *which[k]) {
+                    found[k] = a;
+                    break;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            if (!found[k]) found[k] = fonts.append_attribute(which[k]->c_str());
+            found[k] = font_.c_str();
         }
         // Word and LibreOffice draw Tamil with the complex-script font,
         // bold, italic and size; 8-bit text with the others.
