@@ -334,6 +334,7 @@ void library_floor(benchmark::State& st, DocumentKind kind) {
     }
     st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * corpus().text.size()));
     st.counters["document_MB"] = static_cast<double>(doc.size()) / 1e6;
+    if (kind == DocumentKind::Rtf) st.SetLabel("RTF has no library: our tokenizer's pass");
     report_memory(st);
 }
 
