@@ -6,15 +6,31 @@
 // chain's directly.  Each benchmark also reports the process's peak
 // resident memory; bench/documents runs each in a process of its own, so
 // that figure is the benchmark's own.
+//
+// Beside each kind, a floor: what any converter of that document pays to
+// the libraries it cannot do without, and nothing of ours (see
+// library_floor below).
 #include <benchmark/benchmark.h>
+#include <gumbo.h>
+#include <libdeflate.h>
 #include <sys/resource.h>
+#include <zip.h>
 
+#include <pugixml.hpp>
+
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bench/bench_inputs.h"
+#include "core/utf8.h"
 #include "documents/convert_document.h"
+#include "documents/rtf_tokens.h"
 #include "tests/document_fixtures.h"
 
 namespace kaviron::bench {
@@ -126,6 +142,202 @@ void document(benchmark::State& st, DocumentKind kind) {
     report_memory(st);
 }
 
+// The floors.  For .docx and .odt: open the archive with libzip, inflate
+// the XML part that a conversion rewrites with libdeflate (checksum
+// checked), parse it in place with pugixml under the flags documents/
+// uses, write it back, deflate it at the same level into a new archive
+// holding the same entries (the others copied as stored).  For .html:
+// gumbo's parse of the page (the page transcoded to the UTF-8 gumbo reads
+// beforehand, outside the timing, as that step is ours) and a copy of the
+// page out.  RTF has no library: its floor is our tokenizer's pass and a
+// copy out, with nothing converted.
+namespace floor {
+
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string("library floor: ") + what); }
+
+// A part deflated beforehand, handed to libzip as compressed data.
+struct Deflated {
+    std::string data;
+    zip_uint64_t size = 0, at = 0;
+    zip_uint32_t crc = 0;
+};
+
+zip_int64_t serve(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* d = static_cast<Deflated*>(user);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN: d->at = 0; return 0;
+        case ZIP_SOURCE_READ: {
+            zip_uint64_t n = std::min<zip_uint64_t>(len, d->data.size() - d->at);
+            std::memcpy(data, d->data.data() + d->at, n);
+            d->at += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+            st->size = d->size;
+            st->comp_size = d->data.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = d->crc;
+            st->encryption_method = ZIP_EM_NONE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(nullptr, data, len);
+        case ZIP_SOURCE_FREE: delete d; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return -1;
+    }
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+std::string rewrite_zip(std::string_view bytes, std::string_view part) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* in = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    if (in == nullptr) fail("open");
+    zip_int64_t index = zip_name_locate(in, std::string(part).c_str(), 0);
+    zip_stat_t st;
+    if (index < 0 || zip_stat_index(in, static_cast<zip_uint64_t>(index), 0, &st) != 0) fail("stat");
+
+    // Inflate.
+    std::string stored(st.comp_size, '\0');
+    zip_file_t* f = zip_fopen_index(in, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+    if (f == nullptr || zip_fread(f, stored.data(), stored.size()) != static_cast<zip_int64_t>(stored.size())) fail("read");
+    zip_fclose(f);
+    std::string xml(st.size, '\0');
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    libdeflate_result r = libdeflate_deflate_decompress(inflater, stored.data(), stored.size(), xml.data(), xml.size(), nullptr);
+    libdeflate_free_decompressor(inflater);
+    if (r != LIBDEFLATE_SUCCESS || libdeflate_crc32(0, xml.data(), xml.size()) != st.crc) fail("inflate");
+    std::string().swap(stored);
+
+    // Parse and write back, as documents/xml_part.cpp does.
+    pugi::xml_document doc;
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration |
+                             pugi::parse_comments | pugi::parse_pi;
+    if (!doc.load_buffer_inplace(xml.data(), xml.size(), options, pugi::encoding_utf8)) fail("parse");
+    StringWriter w;
+    w.text.reserve(2 * xml.size() + 4096);
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    doc.reset();
+
+    // Deflate at the level documents/zip_package.cpp uses.
+    auto* d = new Deflated;
+    d->size = w.text.size();
+    d->crc = static_cast<zip_uint32_t>(libdeflate_crc32(0, w.text.data(), w.text.size()));
+    libdeflate_compressor* deflater = libdeflate_alloc_compressor(1);
+    std::unique_ptr<char[]> room(new char[libdeflate_deflate_compress_bound(deflater, w.text.size())]);
+    std::size_t n = libdeflate_deflate_compress(deflater, w.text.data(), w.text.size(), room.get(),
+                                                libdeflate_deflate_compress_bound(deflater, w.text.size()));
+    libdeflate_free_compressor(deflater);
+    if (n == 0) fail("deflate");
+    d->data.assign(room.get(), n);
+    room.reset();
+    std::string().swap(w.text);
+
+    // A new archive, every entry in its place.
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* out = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (out == nullptr) fail("create");
+    for (zip_int64_t i = 0; i < zip_get_num_entries(in, 0); ++i) {
+        zip_stat_t e;
+        zip_stat_index(in, static_cast<zip_uint64_t>(i), 0, &e);
+        zip_source_t* s = i == index ? zip_source_function(out, serve, d)
+                                     : zip_source_zip(out, in, static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED, 0, -1);
+        zip_int64_t at = s ? zip_file_add(out, e.name, s, ZIP_FL_ENC_GUESS) : -1;
+        if (at < 0) fail("add");
+        zip_file_set_mtime(out, static_cast<zip_uint64_t>(at), e.mtime, 0);
+    }
+    if (zip_close(out) != 0) fail("close");
+    zip_discard(in);
+    std::string result;
+    if (zip_source_open(buffer) != 0) fail("read back");
+    char buf[65536];
+    zip_int64_t got;
+    while ((got = zip_source_read(buffer, buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(got));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return result;
+}
+
+// gumbo's tree taken from large blocks and dropped at once, as
+// documents/html.cpp does: with malloc and gumbo_destroy_output this
+// floor took half as long again.
+struct Arena {
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::size_t left = 0;
+    std::byte* next = nullptr;
+    static void* take(void* self, std::size_t size) {
+        auto* a = static_cast<Arena*>(self);
+        size = (size + 15) & ~std::size_t{15};
+        if (size > a->left) {
+            a->left = std::max(size, std::size_t{1} << 20);
+            a->blocks.emplace_back(new std::byte[a->left]);
+            a->next = a->blocks.back().get();
+        }
+        a->left -= size;
+        return std::exchange(a->next, a->next + size);
+    }
+    static void drop(void*, void*) {}
+};
+
+std::string parse_html(std::string_view page, std::string_view utf8_page) {
+    Arena arena;
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    options.allocator = &Arena::take;
+    options.deallocator = &Arena::drop;
+    options.userdata = &arena;
+    GumboOutput* out = gumbo_parse_with_options(&options, utf8_page.data(), utf8_page.size());
+    if (out == nullptr) fail("gumbo");
+    benchmark::DoNotOptimize(out->root);
+    return std::string(page);
+}
+
+std::string tokenize_rtf_only(std::string_view rtf) {
+    benchmark::DoNotOptimize(tokenize_rtf(rtf).size());
+    return std::string(rtf);
+}
+
+}  // namespace floor
+
+void library_floor(benchmark::State& st, DocumentKind kind) {
+    const std::string doc = make_document(kind, corpus());
+    std::string utf8_page;
+    if (kind == DocumentKind::Html) {
+        // The page declares Windows-1252; gumbo reads UTF-8.
+        std::uint8_t buf[4];
+        for (char b : doc) {
+            std::size_t n = utf8::encode(utf8::windows_1252(static_cast<std::uint8_t>(b)), buf);
+            utf8_page.append(reinterpret_cast<const char*>(buf), n);
+        }
+    }
+    for (auto _ : st) {
+        switch (kind) {
+            case DocumentKind::Docx: benchmark::DoNotOptimize(floor::rewrite_zip(doc, "word/document.xml")); break;
+            case DocumentKind::Odt: benchmark::DoNotOptimize(floor::rewrite_zip(doc, "content.xml")); break;
+            case DocumentKind::Html: benchmark::DoNotOptimize(floor::parse_html(doc, utf8_page)); break;
+            case DocumentKind::Rtf: benchmark::DoNotOptimize(floor::tokenize_rtf_only(doc)); break;
+            case DocumentKind::Text: break;
+        }
+    }
+    st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * corpus().text.size()));
+    st.counters["document_MB"] = static_cast<double>(doc.size()) / 1e6;
+    if (kind == DocumentKind::Rtf) st.SetLabel("RTF has no library: our tokenizer's pass");
+    report_memory(st);
+}
+
 }  // namespace kaviron::bench
 
 int main(int argc, char** argv) {
@@ -145,6 +357,7 @@ int main(int argc, char** argv) {
     for (auto [name, kind] : {std::pair{"document/docx", DocumentKind::Docx}, {"document/odt", DocumentKind::Odt},
                               {"document/rtf", DocumentKind::Rtf}, {"document/html", DocumentKind::Html}}) {
         benchmark::RegisterBenchmark(name, bench::document, kind)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string(name) + "/libraries").c_str(), bench::library_floor, kind)->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

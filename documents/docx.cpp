@@ -43,14 +43,28 @@ constexpr std::array<std::string_view, 16> ZERO_WIDTH = {
 };
 
 // A run property's place in RPR_ORDER; past its end for one it lacks.
+// Asked for every property of every converted run: a small open table
+// keyed by length and end letters, no string hashing.
 std::size_t rpr_rank(std::string_view local) {
-    static const std::unordered_map<std::string_view, std::size_t> ranks = [] {
-        std::unordered_map<std::string_view, std::size_t> m;
-        for (std::size_t k = 0; k < RPR_ORDER.size(); ++k) m.emplace(RPR_ORDER[k], k);
-        return m;
+    constexpr std::size_t SLOTS = 128;
+    auto slot = [](std::string_view s) {
+        return (s.size() * 37 + static_cast<unsigned char>(s.front()) * 11 + static_cast<unsigned char>(s.back())) % SLOTS;
+    };
+    static const std::array<std::uint8_t, SLOTS> table = [&] {
+        std::array<std::uint8_t, SLOTS> t;
+        t.fill(0xFF);
+        for (std::size_t k = 0; k < RPR_ORDER.size(); ++k) {
+            std::size_t at = slot(RPR_ORDER[k]);
+            while (t[at] != 0xFF) at = (at + 1) % SLOTS;
+            t[at] = static_cast<std::uint8_t>(k);
+        }
+        return t;
     }();
-    auto it = ranks.find(local);
-    return it == ranks.end() ? RPR_ORDER.size() : it->second;
+    if (local.empty()) return RPR_ORDER.size();
+    for (std::size_t at = slot(local); table[at] != 0xFF; at = (at + 1) % SLOTS) {
+        if (RPR_ORDER[table[at]] == local) return table[at];
+    }
+    return RPR_ORDER.size();
 }
 
 template <std::size_t N>
@@ -158,7 +172,9 @@ class DocxConverter {
 public:
     DocxConverter(const DocumentOptions& options, DocumentReport& report)
         : options_(options), report_(report), converter_(options.source, options.target, options.style),
-          font_(options.target_font()) {}
+          font_(options.target_font()) {
+        converter_.set_piece_form(PieceForm::Utf8);  // the part is UTF-8: converted bytes go in as they come
+    }
 
     void load_styles(XmlPart& part) {
         Names w(part.prefix_of({W_NS, W_NS_STRICT}, "w"));
@@ -234,6 +250,19 @@ private:
         return {};
     }
 
+    // font_of(property_chain(run, paragraph)), without the chain when the
+    // run's own properties name the font, as they mostly do.
+    std::string run_font(pugi::xml_node run, pugi::xml_node paragraph) const {
+        const Names& w = *names_;
+        pugi::xml_node fonts = run.child(w.rPr.c_str()).child(w.rFonts.c_str());
+        if (fonts) {
+            if (fonts.attribute(w.asciiTheme.c_str())) return {};
+            if (pugi::xml_attribute a = fonts.attribute(w.ascii.c_str())) return a.value();
+            if (pugi::xml_attribute a = fonts.attribute(w.hAnsi.c_str())) return a.value();
+        }
+        return font_of(property_chain(run, paragraph));
+    }
+
     // The nearest properties' element of this qualified name.
     static pugi::xml_node nearest(const std::vector<pugi::xml_node>& chain, const std::string& name) {
         for (pugi::xml_node rpr : chain) {
@@ -268,7 +297,7 @@ private:
         auto run_is_source = [&](std::u32string_view text) {
             if (!options_.needs_fonts()) return true;
             if (!format) {
-                font = font_of(property_chain(run, paragraph));
+                font = run_font(run, paragraph);
                 format = font_format(font);
             }
             return options_.is_source_run(font, *format, text);
@@ -321,7 +350,7 @@ private:
     struct Item {
         bool converted = false;
         pugi::xml_node node;    // an element kept as it is
-        std::u32string text;    // or text for a new w:t / w:delText
+        std::string text;       // or text (UTF-8) for a new w:t / w:delText
         bool deleted = false;
     };
 
@@ -343,7 +372,7 @@ private:
                 if (!piece.converted && ref.kind == SlotKind::Symbol) {
                     items.push_back({false, child, {}, false});  // the symbol, as it was
                 } else {
-                    items.push_back({piece.converted, {}, std::move(piece.text), ref.kind == SlotKind::Deleted});
+                    items.push_back({piece.converted, {}, std::move(piece.utf8), ref.kind == SlotKind::Deleted});
                 }
             }
         }
@@ -369,7 +398,7 @@ private:
                     } else if (!items[k].text.empty()) {
                         pugi::xml_node t = r.append_child(w(items[k].deleted ? "delText" : "t").c_str());
                         t.append_attribute("xml:space") = "preserve";
-                        t.text().set(chars_to_utf8(items[k].text).c_str());
+                        t.text().set(items[k].text.c_str());
                     }
                 }
             }
@@ -392,7 +421,7 @@ private:
             auto it = changed.find(child.internal_object());
             if (it == changed.end() || refs[it->second].kind == SlotKind::Symbol) return false;
             const RunPieces& p = *pieces[it->second];
-            if (p.size() != 1 || !p[0].converted || p[0].text.empty()) return false;
+            if (p.size() != 1 || !p[0].converted || p[0].utf8.empty()) return false;
             any = true;
         }
         if (!any) return false;
@@ -405,7 +434,7 @@ private:
             while (pugi::xml_attribute a = t.first_attribute()) t.remove_attribute(a);
             t.append_attribute("xml:space") = "preserve";
             while (pugi::xml_node c = t.first_child()) t.remove_child(c);
-            t.text().set(chars_to_utf8((*pieces[it->second])[0].text).c_str());
+            t.text().set((*pieces[it->second])[0].utf8.c_str());
         }
         ++report_.runs_changed;
         return true;
@@ -426,11 +455,32 @@ private:
         const Names& w = *names_;
         if (!rpr) rpr = run.prepend_child(w.rPr.c_str());
         pugi::xml_node fonts = ensure_property(rpr, w.rFonts);
-        for (const std::string* theme : {&w.asciiTheme, &w.hAnsiTheme, &w.cstheme, &w.hint}) fonts.remove_attribute(theme->c_str());
-        for (const std::string* which : {&w.ascii, &w.hAnsi, &w.cs}) {
-            pugi::xml_attribute a = fonts.attribute(which->c_str());
-            if (!a) a = fonts.append_attribute(which->c_str());
-            a = font_.c_str();
+        // In one pass over the attributes: the first of each theme
+        // attribute goes, and the first of each font attribute is found.
+        const std::array<const std::string*, 4> themes = {&w.asciiTheme, &w.hAnsiTheme, &w.cstheme, &w.hint};
+        const std::array<const std::string*, 3> which = {&w.ascii, &w.hAnsi, &w.cs};
+        std::array<bool, 4> removed{};
+        std::array<pugi::xml_attribute, 3> found;
+        for (pugi::xml_attribute a = fonts.first_attribute(), next; a; a = next) {
+            next = a.next_attribute();
+            const std::string_view name = a.name();
+            bool gone = false;
+            for (std::size_t t = 0; t < themes.size() && !gone; ++t) {
+                if (!removed[t] && name == *themes[t]) {
+                    fonts.remove_attribute(a);
+                    removed[t] = gone = true;
+                }
+            }
+            for (std::size_t k = 0; k < which.size() && !gone; ++k) {
+                if (!found[k] && name == *which[k]) {
+                    found[k] = a;
+                    break;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < which.size(); ++k) {
+            if (!found[k]) found[k] = fonts.append_attribute(which[k]->c_str());
+            found[k] = font_.c_str();
         }
         // Word and LibreOffice draw Tamil with the complex-script font,
         // bold, italic and size; 8-bit text with the others.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -86,12 +87,23 @@ bool is_valid_utf8(std::string_view s) {
 }
 
 std::string windows_1252_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+    // Sized first and written in place: a large page is mostly ASCII markup.
+    std::size_t size = bytes.size();
     std::uint8_t buf[4];
     for (char b : bytes) {
-        std::size_t n = utf8::encode(utf8::windows_1252(static_cast<std::uint8_t>(b)), buf);
-        out.append(reinterpret_cast<const char*>(buf), n);
+        if (static_cast<std::uint8_t>(b) >= 0x80) size += utf8::encode(utf8::windows_1252(static_cast<std::uint8_t>(b)), buf) - 1;
+    }
+    std::string out(size, '\0');
+    char* o = out.data();
+    for (char b : bytes) {
+        const auto u = static_cast<std::uint8_t>(b);
+        if (u < 0x80) {
+            *o++ = b;
+            continue;
+        }
+        std::size_t n = utf8::encode(utf8::windows_1252(u), buf);
+        std::memcpy(o, buf, n);
+        o += n;
     }
     return out;
 }
@@ -111,14 +123,14 @@ std::string utf8_to_windows_1252(std::string_view s) {
     return out;
 }
 
-// Text as HTML text: the three characters markup would read escaped.
-void append_escaped(std::u32string_view text, std::string& out) {
-    for (char32_t c : text) {
+// UTF-8 text as HTML text: the three characters markup would read escaped.
+void append_escaped(std::string_view utf8, std::string& out) {
+    for (char c : utf8) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            default: append_utf8(std::u32string_view(&c, 1), out);
+            default: out.push_back(c);
         }
     }
 }
@@ -204,7 +216,9 @@ class HtmlConverter {
 public:
     HtmlConverter(std::string_view page, const DocumentOptions& options, DocumentReport& report)
         : page_(page), options_(options), report_(report), converter_(options.source, options.target, options.style),
-          font_(options.target_font()) {}
+          font_(options.target_font()) {
+        converter_.set_piece_form(PieceForm::Utf8);  // the part is UTF-8: converted bytes go in as they come
+    }
 
     std::string run() {
         if (page_.substr(0, 2) == "\xFF\xFE" || page_.substr(0, 2) == "\xFE\xFF") {
@@ -258,9 +272,9 @@ public:
             const SlotPlace& place = places_[i];
             std::string text;
             for (const Piece& p : *pieces[i]) {
-                bool wrap = p.converted && options_.source == FMT_UNICODE && !p.text.empty();
+                bool wrap = p.converted && options_.source == FMT_UNICODE && !p.utf8.empty();
                 if (wrap) text += "<span style=\"font-family:" + font_ + "\">";
-                append_escaped(p.text, text);
+                append_escaped(p.utf8, text);
                 if (wrap) text += "</span>";
             }
             edits.push_back({place.begin, place.end, std::move(text)});

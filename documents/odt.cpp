@@ -82,7 +82,9 @@ class OdtConverter {
 public:
     OdtConverter(const DocumentOptions& options, DocumentReport& report)
         : options_(options), report_(report), converter_(options.source, options.target, options.style),
-          font_(options.target_font()) {}
+          font_(options.target_font()) {
+        converter_.set_piece_form(PieceForm::Utf8);  // the part is UTF-8: converted bytes go in as they come
+    }
 
     // Styles and font faces of styles.xml, which content.xml also refers to.
     void load_common(XmlPart& styles) {
@@ -262,15 +264,15 @@ private:
         pugi::xml_node parent = ref.node.parent();
         std::string style;  // made once per text node, when a piece converts
         for (const Piece& piece : pieces) {
-            if (piece.text.empty()) continue;
+            if (piece.utf8.empty()) continue;
             pugi::xml_node into = parent;
             if (piece.converted) {
                 if (style.empty()) style = target_style(ref.has_chain ? ref.chain : chain_of(ref.spans, paragraph));
                 into = parent.insert_child_before(n.span.c_str(), ref.node);
                 into.append_attribute(n.style_name.c_str()) = style.c_str();
-                into.append_child(pugi::node_pcdata).set_value(chars_to_utf8(piece.text).c_str());
+                into.append_child(pugi::node_pcdata).set_value(piece.utf8.c_str());
             } else {
-                parent.insert_child_before(pugi::node_pcdata, ref.node).set_value(chars_to_utf8(piece.text).c_str());
+                parent.insert_child_before(pugi::node_pcdata, ref.node).set_value(piece.utf8.c_str());
             }
         }
         parent.remove_child(ref.node);

@@ -291,7 +291,20 @@ std::string RunConverter::convert_stretch(std::u32string_view text, std::span<co
 
 void RunConverter::append_output(std::string_view bytes, RunPieces& pieces) const {
     if (bytes.empty()) return;
-    if (pieces.empty() || !pieces.back().converted) pieces.push_back({{}, true});
+    if (pieces.empty() || !pieces.back().converted) pieces.push_back({{}, true, {}});
+    if (piece_form_ == PieceForm::Utf8) {
+        std::string& utf8 = pieces.back().utf8;
+        if (target_ == FMT_UNICODE) {
+            utf8.append(bytes);
+        } else {
+            std::uint8_t buf[4];
+            for (char b : bytes) {
+                std::size_t n = utf8::encode(char_of_byte(static_cast<std::uint8_t>(b), form_), buf);
+                utf8.append(reinterpret_cast<const char*>(buf), n);
+            }
+        }
+        return;
+    }
     std::u32string& text = pieces.back().text;
     if (target_ == FMT_UNICODE) {
         append_chars(bytes, text);
@@ -328,8 +341,12 @@ std::vector<RunPieces> RunConverter::convert(std::span<const std::u32string_view
                 std::size_t from = std::max(a, starts[r]), to = std::min(b, starts[r + 1]);
                 if (from >= to) continue;
                 RunPieces& pieces = result[r];
-                if (pieces.empty() || pieces.back().converted) pieces.push_back({{}, false});
-                pieces.back().text.append(whole, from, to - from);
+                if (pieces.empty() || pieces.back().converted) pieces.push_back({{}, false, {}});
+                if (piece_form_ == PieceForm::Utf8) {
+                    append_utf8(std::u32string_view(whole).substr(from, to - from), pieces.back().utf8);
+                } else {
+                    pieces.back().text.append(whole, from, to - from);
+                }
             }
         } else {
             // The runs this stretch touches, and where each later one starts in it.

@@ -29,10 +29,14 @@
 
 namespace kaviron {
 
-// A stretch of a run's new text: converted, or kept as it was.
+// A stretch of a run's new text: converted, or kept as it was.  It comes
+// as characters, or (for writers of UTF-8 documents, which then copy the
+// converted bytes as they come) as UTF-8.
+enum class PieceForm { Chars, Utf8 };
 struct Piece {
-    std::u32string text;
+    std::u32string text;  // with PieceForm::Chars
     bool converted = false;
+    std::string utf8;     // with PieceForm::Utf8
 };
 using RunPieces = std::vector<Piece>;
 
@@ -45,6 +49,9 @@ public:
     // new text of each, as pieces (an empty list when a run is left empty).
     std::vector<RunPieces> convert(std::span<const std::u32string_view> runs);
     std::vector<RunPieces> convert(std::span<const std::u32string> runs);
+
+    void set_piece_form(PieceForm form) { piece_form_ = form; }
+    PieceForm piece_form() const { return piece_form_; }
 
     // Whether converting would change anything in this text at all.
     bool has_convertible(std::u32string_view text) const;
@@ -85,6 +92,7 @@ private:
     FormatCode source_, target_;
     StyleOption style_;
     ByteForm form_;
+    PieceForm piece_form_ = PieceForm::Chars;
     Diagnostics diagnostics_;
     ChainState pristine_;  // the chain before any text, cloned for each text
     // Scratch space of run() and encode(), reused so that converting many

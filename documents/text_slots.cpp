@@ -21,8 +21,10 @@ std::vector<std::optional<RunPieces>> convert_slots(std::span<const TextSlot> sl
             std::vector<RunPieces> pieces = converter.convert(std::span<const std::u32string_view>(texts));
             for (std::size_t k = 0; k < group.size(); ++k) {
                 const RunPieces& p = pieces[k];
-                bool same = (p.empty() && slots[group[k]].text.empty()) ||
-                            (p.size() == 1 && !p[0].converted && p[0].text == slots[group[k]].text);
+                const std::u32string& was = slots[group[k]].text;
+                bool same = (p.empty() && was.empty()) ||
+                            (p.size() == 1 && !p[0].converted &&
+                             (converter.piece_form() == PieceForm::Utf8 ? p[0].utf8 == chars_to_utf8(was) : p[0].text == was));
                 if (!same) result[group[k]] = std::move(pieces[k]);
             }
         }

@@ -93,7 +93,11 @@ void check_xml_safety(std::string_view s, std::string_view name) {
         if (i >= s.size()) break;
         char c = s[i];
         if (c == '<') {
-            if (starts_with_at(s, i, "<!--")) {
+            // Most tags are elements: only "<!" and "<?" need a closer look.
+            const char next = i + 1 < s.size() ? s[i + 1] : '\0';
+            if (next != '!' && next != '?') {
+                ++i;
+            } else if (starts_with_at(s, i, "<!--")) {
                 i += 4;
                 skip_to("-->");
             } else if (starts_with_at(s, i, "<![CDATA[")) {
