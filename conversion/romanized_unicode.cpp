@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <memory>
+#include <vector>
 
 #include "core/letter_code.h"
 #include "readers/romanized_tokens.h"
@@ -34,12 +36,17 @@ using namespace romanized;
 // UTF-8 bytes, and the letter codes as the reader's Step counts them, for
 // the cluster cap.  Copied whole; `size` bytes of it count.
 struct alignas(32) Entry {
-    std::uint8_t bytes[24];
+    std::uint8_t bytes[20];
+    // The fast loop leaves the entry to the slow branch when the codes
+    // around the pulli, as (last four & 0xFF00FF00) ^ PULLIS, are below it:
+    // never (0), under the cluster cap (1: a pulli due, two pullis back and
+    // four back), always (0xFFFFFFFF: the token goes through the reader).
+    std::uint32_t rare;
     std::uint32_t last_four;  // the last four codes, the last lowest
     std::uint8_t size;
     std::uint8_t count;  // codes, the pulli due included
-    std::uint8_t pulli;  // 1 when a pulli is due before the token
     std::uint8_t stop;   // 1 when the token goes through the reader
+    std::uint8_t unused;
 };
 static_assert(sizeof(Entry) == 32);
 
@@ -51,8 +58,16 @@ struct Letter {
     std::uint8_t size;
 };
 
+// A pair entry that begins a longer token names its slot in `triple`,
+// where the third byte settles most of them; TRIPLE_UNDECIDED there sends
+// the token to the reader's own comparison.
+inline constexpr std::uint16_t TRIPLE_UNDECIDED = COMPARE;
+
 struct Tables {
     const TokenTable* tokens = nullptr;
+    // The reader's pair entries, with COMPARE entries naming a slot instead of an action.
+    std::array<std::uint16_t, 256 * 256> pair{};
+    std::vector<std::uint16_t> triple;  // 256 entries a slot, by the third byte
     std::array<std::array<Entry, 4>, MAX_ACTIONS> entries{};
     std::array<Letter, LAST_CONSONANT - FIRST_CONSONANT + 1> letter{};  // a consonant's letter alone
     Letter pulli{};  // the pulli sign after a consonant
@@ -68,9 +83,29 @@ std::size_t writer_text(const std::uint8_t* codes, std::size_t n, std::uint8_t* 
     return q.written + finish(w, MutableByteSpan(text + q.written, room - q.written));
 }
 
-Tables make_tables(const TokenTable& tokens) noexcept {
-    Tables t;
+std::unique_ptr<Tables> make_tables(const TokenTable& tokens) {
+    auto made = std::make_unique<Tables>();
+    Tables& t = *made;
     t.tokens = &tokens;
+    // Each pair that begins a longer token, with each third byte: the token,
+    // when three bytes decide it.
+    std::size_t slots = 0;
+    for (std::size_t key = 0; key < t.pair.size(); ++key) {
+        const std::uint16_t entry = tokens.by_pair[key];
+        t.pair[key] = entry;
+        if ((entry & COMPARE) == 0) continue;
+        t.pair[key] = static_cast<std::uint16_t>(COMPARE | slots << ACTION_SHIFT);
+        t.triple.resize(256 * ++slots);
+        for (unsigned third = 0; third < 256; ++third) {
+            const std::uint8_t three[] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
+                                          static_cast<std::uint8_t>(third)};
+            const Token token = find_token(tokens, three, 3, false);
+            t.triple[256 * (slots - 1) + third] =
+                token.size == 0 ? TRIPLE_UNDECIDED
+                                : static_cast<std::uint16_t>(action_entry(token.action, tokens.actions[token.action][0].flags) |
+                                                             token.size);
+        }
+    }
     std::uint8_t text[256];
     constexpr std::uint8_t KA = FIRST_CONSONANT;
     for (LetterCode c = FIRST_CONSONANT; c <= LAST_CONSONANT; ++c) {
@@ -93,7 +128,7 @@ Tables make_tables(const TokenTable& tokens) noexcept {
             Entry& e = t.entries[a][carry];
             e.last_four = step.last_four;
             e.count = step.count;
-            e.pulli = step.pulli;
+            e.rare = step.pulli;
             e.stop = (flags & SPECIAL) != 0 || step.count == 0;
             // Codes that switch the writer's modes, and a glyph code left
             // pending (its pulli is no sign of a consonant), go through the
@@ -104,7 +139,10 @@ Tables make_tables(const TokenTable& tokens) noexcept {
             }
             const std::uint8_t end = step.count != 0 ? step.codes[step.count - 1] : 0;
             if ((flags & PENDING) != 0 && !is_consonant(end)) e.stop = 1;
-            if (e.stop) continue;
+            if (e.stop) {
+                e.rare = 0xFFFFFFFF;
+                continue;
+            }
             // After a pending consonant (ka stands for any), and with the
             // inherent a after a consonant at the end, whose sign comes with
             // the next token.
@@ -118,19 +156,20 @@ Tables make_tables(const TokenTable& tokens) noexcept {
             const std::size_t from = after ? t.letter[0].size : 0;
             if (size > sizeof text || size - from > MOST) {
                 e.stop = 1;
+                e.rare = 0xFFFFFFFF;
                 continue;
             }
             e.size = static_cast<std::uint8_t>(size - from);
             std::memcpy(e.bytes, text + from, e.size);
         }
     }
-    return t;
+    return made;
 }
 
 const Tables& tables_for(FormatCode format) noexcept {
-    static const Tables romanized_tables = make_tables(romanized_table());
-    static const Tables university_tables = make_tables(university_table());
-    return format == FMT_UNIVERSITY ? university_tables : romanized_tables;
+    static const std::unique_ptr<Tables> romanized_tables = make_tables(romanized_table());
+    static const std::unique_ptr<Tables> university_tables = make_tables(university_table());
+    return format == FMT_UNIVERSITY ? *university_tables : *romanized_tables;
 }
 
 inline unsigned load_pair(const std::uint8_t* p) noexcept { return static_cast<unsigned>(p[0] | p[1] << 8); }
@@ -168,23 +207,38 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
     unsigned key = load_pair(q);
     constexpr std::uint32_t PULLIS = PULLI << 24 | PULLI << 8;  // two and four codes back
     while (q < stop) {
-        unsigned entry = table.by_pair[key];
+        unsigned entry = t.pair[key];
         const unsigned after_one = load_pair(q + 1), after_two = load_pair(q + 2);
         std::size_t size = entry & TOKEN_SIZE;
         unsigned next = size == 2 ? after_two : after_one;
-        if ((entry & COMPARE) != 0) [[unlikely]] {
-            const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
-            entry = action_entry(token.action, table.actions[token.action][0].flags);
-            size = token.size;
+        if ((entry & COMPARE) != 0) {
+            entry = t.triple[(entry >> ACTION_SHIFT) * 256 + q[2]];
+            size = entry & TOKEN_SIZE;
+            if ((entry & COMPARE) != 0) [[unlikely]] {
+                const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
+                entry = action_entry(token.action, table.actions[token.action][0].flags);
+                size = token.size;
+            }
             next = load_pair(q + size);
         }
         const Entry& e = t.entries[entry >> ACTION_SHIFT][c];
-        // A third pulli in a row: the cap takes back a consonant, which the
-        // reader does.
-        const bool cap = ((tl & 0xFF00FF00u) ^ PULLIS) < e.pulli;
-        if ((e.stop | static_cast<unsigned>(cap)) != 0) [[unlikely]] {
-            why = Stopped::Token;
-            break;
+        if (((tl & 0xFF00FF00u) ^ PULLIS) < e.rare) [[unlikely]] {
+            if (e.stop != 0) {
+                why = Stopped::Token;
+                break;
+            }
+            // A third pulli in a row: the cap takes back the consonant
+            // before it, whose letter is the last thing written, and the
+            // token follows the pulli before that consonant.
+            const Entry& after_pulli = t.entries[entry >> ACTION_SHIFT][c & LETTER];
+            o -= t.letter[(tl & 0xFF) - FIRST_CONSONANT].size;
+            std::memcpy(o, &after_pulli, sizeof(Entry));
+            o += after_pulli.size;
+            tl = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tl >> 16) << 8 * e.count) | e.last_four;
+            c = entry >> CARRY_SHIFT & (LETTER | PENDING);
+            q += size;
+            key = next;
+            continue;
         }
         std::memcpy(o, &e, sizeof(Entry));
         o += e.size;
@@ -288,7 +342,7 @@ void try_afresh(const Tables& t, RomanizedUnicodeState& s, std::uint8_t*& w, con
 }
 
 // The reader goes this far at most before the one pass is tried again.
-inline constexpr std::size_t STEPS = 64;
+inline constexpr std::size_t STEPS = 16;
 
 }  // namespace
 
