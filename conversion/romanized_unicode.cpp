@@ -58,10 +58,24 @@ struct Letter {
     std::uint8_t size;
 };
 
-// A pair entry that begins a longer token names its slot in `triple`,
-// where the third byte settles most of them; TRIPLE_UNDECIDED there sends
-// the token to the reader's own comparison.
+// The one pass's own pair entries: the token's size (TOKEN_SIZE, up to 3),
+// COMPARE, what it leaves behind times the size of an Entry (CARRY_BITS),
+// and its action times the size of an action's four entries, so that its
+// entry's offset is two masks and an add away.  A pair that begins a longer
+// token has COMPARE and its slot in `triple` in place of the action, where
+// the third byte settles most of them; TRIPLE_UNDECIDED there sends the
+// token to the reader's own comparison.
+inline constexpr unsigned ENTRY_SHIFT = 5;  // log2 sizeof(Entry)
+inline constexpr unsigned CARRY_BITS = (LETTER | PENDING) << ENTRY_SHIFT;
+inline constexpr unsigned SLOT_SHIFT = ENTRY_SHIFT + 2;
+inline constexpr unsigned ACTION_BITS = 0xFFFFu << SLOT_SHIFT & 0xFFFFu;
 inline constexpr std::uint16_t TRIPLE_UNDECIDED = COMPARE;
+static_assert(MAX_ACTIONS << SLOT_SHIFT <= 0x10000);
+
+constexpr std::uint16_t pair_entry(const TokenTable& tokens, std::size_t action, std::size_t size) noexcept {
+    return static_cast<std::uint16_t>(action << SLOT_SHIFT | (tokens.actions[action][0].flags & (LETTER | PENDING)) << ENTRY_SHIFT |
+                                      size);
+}
 
 struct Tables {
     const TokenTable* tokens = nullptr;
@@ -92,18 +106,16 @@ std::unique_ptr<Tables> make_tables(const TokenTable& tokens) {
     std::size_t slots = 0;
     for (std::size_t key = 0; key < t.pair.size(); ++key) {
         const std::uint16_t entry = tokens.by_pair[key];
-        t.pair[key] = entry;
+        t.pair[key] = pair_entry(tokens, entry >> ACTION_SHIFT, entry & TOKEN_SIZE);
         if ((entry & COMPARE) == 0) continue;
-        t.pair[key] = static_cast<std::uint16_t>(COMPARE | slots << ACTION_SHIFT);
+        t.pair[key] = static_cast<std::uint16_t>(COMPARE | slots << SLOT_SHIFT);
         t.triple.resize(256 * ++slots);
         for (unsigned third = 0; third < 256; ++third) {
             const std::uint8_t three[] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
                                           static_cast<std::uint8_t>(third)};
             const Token token = find_token(tokens, three, 3, false);
             t.triple[256 * (slots - 1) + third] =
-                token.size == 0 ? TRIPLE_UNDECIDED
-                                : static_cast<std::uint16_t>(action_entry(token.action, tokens.actions[token.action][0].flags) |
-                                                             token.size);
+                token.size == 0 ? TRIPLE_UNDECIDED : pair_entry(tokens, token.action, token.size);
         }
     }
     std::uint8_t text[256];
@@ -202,9 +214,11 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
     const std::uint8_t* q = p + i;
     const std::uint8_t* const stop = q + std::min(by_room, by_text);
     std::uint8_t* o = w;
-    unsigned c = carry;
+    unsigned c = carry << ENTRY_SHIFT;  // as CARRY_BITS
     std::uint32_t tl = tail;
     unsigned key = load_pair(q);
+    const auto* const entries = reinterpret_cast<const std::uint8_t*>(t.entries.data());
+    static_assert(sizeof(t.entries[0]) == 1u << SLOT_SHIFT);
     constexpr std::uint32_t PULLIS = PULLI << 24 | PULLI << 8;  // two and four codes back
     while (q < stop) {
         unsigned entry = t.pair[key];
@@ -212,16 +226,16 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
         std::size_t size = entry & TOKEN_SIZE;
         unsigned next = size == 2 ? after_two : after_one;
         if ((entry & COMPARE) != 0) {
-            entry = t.triple[(entry >> ACTION_SHIFT) * 256 + q[2]];
+            entry = t.triple[(entry >> SLOT_SHIFT) * 256 + q[2]];
             size = entry & TOKEN_SIZE;
             if ((entry & COMPARE) != 0) [[unlikely]] {
                 const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
-                entry = action_entry(token.action, table.actions[token.action][0].flags);
+                entry = pair_entry(table, token.action, 0);
                 size = token.size;
             }
             next = load_pair(q + size);
         }
-        const Entry& e = t.entries[entry >> ACTION_SHIFT][c];
+        const Entry& e = *reinterpret_cast<const Entry*>(entries + (entry & ACTION_BITS) + c);
         if (((tl & 0xFF00FF00u) ^ PULLIS) < e.rare) [[unlikely]] {
             if (e.stop != 0) {
                 why = Stopped::Token;
@@ -230,12 +244,13 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
             // A third pulli in a row: the cap takes back the consonant
             // before it, whose letter is the last thing written, and the
             // token follows the pulli before that consonant.
-            const Entry& after_pulli = t.entries[entry >> ACTION_SHIFT][c & LETTER];
+            const Entry& after_pulli =
+                *reinterpret_cast<const Entry*>(entries + (entry & ACTION_BITS) + (c & LETTER << ENTRY_SHIFT));
             o -= t.letter[(tl & 0xFF) - FIRST_CONSONANT].size;
             std::memcpy(o, &after_pulli, sizeof(Entry));
             o += after_pulli.size;
             tl = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tl >> 16) << 8 * e.count) | e.last_four;
-            c = entry >> CARRY_SHIFT & (LETTER | PENDING);
+            c = entry & CARRY_BITS;
             q += size;
             key = next;
             continue;
@@ -243,12 +258,12 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
         std::memcpy(o, &e, sizeof(Entry));
         o += e.size;
         tl = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tl) << 8 * e.count) | e.last_four;
-        c = entry >> CARRY_SHIFT & (LETTER | PENDING);
+        c = entry & CARRY_BITS;
         q += size;
         key = next;
     }
     w = o;
-    carry = c;
+    carry = c >> ENTRY_SHIFT;
     tail = tl;
     return static_cast<std::size_t>(q - p);
 }
