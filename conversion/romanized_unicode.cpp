@@ -9,11 +9,15 @@
 // entries are made at start-up by the Unicode writer itself, so they cannot
 // drift from it.  Everything rarer goes through the reader and the writer
 // themselves: commands and switches, roman passages, the escape byte, a
-// cluster the cap cuts, a token that leaves a glyph code pending, and the
-// last bytes of a piece, which could still grow into a longer token.  The
-// one pass hands the reader the last four codes (the cap looks back at
-// them) and takes the text back once the reader is in Tamil text again with
-// nothing held that the writer has not written.  The same text as
+// token that leaves a glyph code pending or writes more than an entry
+// holds, and the last bytes of a piece, which could still grow into a
+// longer token.  The cluster cap (a third pulli in a row takes back the
+// consonant before it) the one pass applies itself, taking back that
+// consonant's letter.  A pair that begins a longer token is mostly settled
+// by its third byte, from a table made at start-up.  The one pass hands the
+// reader the last four codes (the cap looks back at them) and takes the
+// text back once the reader is in Tamil text again with nothing held that
+// the writer has not written.  The same text as
 // read_romanized (or read_university) then write_unicode; the tests hold
 // them to it.
 #include "conversion/romanized_unicode.h"
