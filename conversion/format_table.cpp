@@ -1,6 +1,7 @@
 #include "conversion/format_table.h"
 
 #include "conversion/font_unicode.h"
+#include "conversion/romanized_unicode.h"
 #include "conversion/unicode_tscii.h"
 #include "core/legacy/charts.h"
 #include "readers/font_encoding.h"
@@ -175,6 +176,14 @@ std::optional<Stages> conversion_stages(FormatCode source, FormatCode target, St
         c.format = source;
         Stages s;
         s.push_back(make_stage<FontUnicodeState, convert_font_to_unicode, finish>(c));
+        return s;
+    }
+    if (is_romanized(source) && target == FMT_UNICODE) {
+        // One pass over Tamil text; the same bytes as the reader and the Unicode writer.
+        RomanizedUnicodeState c;
+        c.format = source;
+        Stages s;
+        s.push_back(make_stage<RomanizedUnicodeState, convert_romanized_to_unicode, finish>(c));
         return s;
     }
     if (legacy::is_legacy_format(source) && target == FMT_UNICODE) {

@@ -317,9 +317,51 @@ consteval TokenTable compile_tokens(TokenStrings entries) {
     return t;
 }
 
+struct Token {
+    std::uint16_t action;
+    std::size_t size;  // 0: the bytes in hand may still begin a longer token
+};
+
+// A group's alternatives against the text, `left` bytes of it in hand.  The
+// first that matches is the longest; one that the bytes in hand only begin
+// is undecided, and unless the text ends there reading must wait for more.
+inline Token match_group(const TokenTable& table, const Group& group, const std::uint8_t* p, std::size_t left,
+                  bool last) noexcept {
+    for (std::size_t a = group.first; a < group.first + group.count; ++a) {
+        const Alternative& alt = table.alternatives[a];
+        std::size_t k = 2, size = alt.size;
+        while (k < size && k < left && p[k] == alt.text[k]) ++k;
+        if (k == size) return {alt.action, size};
+        if (k == left && !last) return {0, 0};
+    }
+    return {p[0], 1};
+}
+
+// The token at p[0], with `left` (at least one) bytes of text in hand.
+inline Token find_token(const TokenTable& table, const std::uint8_t* p, std::size_t left, bool last) noexcept {
+    const std::uint8_t byte = p[0];
+    if (left < 2) return {byte, table.row[byte] != 0 && !last ? std::size_t{0} : 1};
+    const std::uint16_t v = table.pairs[table.row[byte]][p[1]];
+    if (v >= GROUP) [[unlikely]] {
+        const Group& group = table.groups[v - GROUP];
+        // Most often the third byte already rules out every longer alternative.
+        if (left >= 3 && (p[2] >= 0x80 || ((group.thirds[p[2] >> 6] >> (p[2] & 63)) & 1) == 0)) {
+            if (group.pair == 0) return {byte, 1};
+            return {static_cast<std::uint16_t>(group.pair - 1), 2};
+        }
+        return match_group(table, group, p, left, last);
+    }
+    if (v == 0) return {byte, 1};
+    return {static_cast<std::uint16_t>(v - 1), 2};
+}
+
 // Reads romanized text with the given token table: the engine behind both
 // romanized readers.
 Progress read_with_tokens(RomanizedState& state, const TokenTable& table, ByteSpan in, MutableByteSpan out,
                           bool last) noexcept;
+
+// The token tables of the two readers, for the one pass into Unicode.
+const TokenTable& romanized_table() noexcept;
+const TokenTable& university_table() noexcept;
 
 }  // namespace kaviron::romanized

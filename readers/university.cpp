@@ -92,6 +92,8 @@ constexpr TokenTable UNIVERSITY_TABLE = compile_tokens(UNIVERSITY_TOKENS);
 
 }  // namespace
 
+const TokenTable& romanized::university_table() noexcept { return UNIVERSITY_TABLE; }
+
 Progress read_university(UniversityState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
     return read_with_tokens(state.reader, UNIVERSITY_TABLE, in, out, last);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chain_testing.h"
+#include "conversion/romanized_unicode.h"
 #include "conversion/unicode_tscii.h"
 #include "converter_testing.h"
 #include "readers/font_encoding.h"
@@ -380,6 +381,39 @@ std::vector<Row> rows() {
                             },
                             fixed(utf8_rule_pieces())});
         }
+    }
+
+    // Romanized text to UTF-8 in one pass against the romanized reader and
+    // the Unicode writer as the program's chain sets them up, both through
+    // the chain, with the
+    // commands, switches, escapes and clusters of the schemes mixed in.
+    const std::pair<const char*, FormatCode> schemes[] = {
+        {"Nelvi", FMT_NELVI}, {"Madurai", FMT_MADURAI}, {"University", FMT_UNIVERSITY}};
+    for (const auto& [name, format] : schemes) {
+        const FormatCode f = format;
+        rows.push_back({std::string("RomanizedToUnicode") + name,
+                        chain_runner([f] {
+                            RomanizedUnicodeState fresh;
+                            fresh.format = f;
+                            Stages s;
+                            s.push_back(make_stage<RomanizedUnicodeState, convert_romanized_to_unicode, finish>(fresh));
+                            return s;
+                        }),
+                        chain_runner([f] {
+                            Stages s = std::move(*reader_stages(f));
+                            Stages writer = std::move(*writer_stages(FMT_UNICODE, STYLE_MODERN, f));
+                            for (auto& stage : writer) s.push_back(std::move(stage));
+                            return s;
+                        }),
+                        [f] {
+                            std::vector<std::string> lines = corpus_in([f](const std::string& l) { return unicode_to(f, l); });
+                            for (std::string& line : corpus_in([f](const std::string& l) { return unicode_to(f, l); },
+                                                               KAVIRON_UI_CORPUS))
+                                lines.push_back(std::move(line));
+                            return lines;
+                        },
+                        fixed({"\\roman ", "\\tamil ", "\\rm", "\\x ", "\xB5", "_", "kkk", "rkk", "ng", "nth", "shri",
+                               "@Om", "G", "q", "n", "X", "\r\n", " ", "\xE0\xAE\x95", "\xC0", "\xB3"})});
     }
     return rows;
 }
