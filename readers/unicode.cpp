@@ -279,20 +279,19 @@ inline constexpr std::size_t SIGNS = LAST_SIGN - FIRST_SIGN + 2;
 inline constexpr std::size_t NOTHING = SIGNS * CODES;  // the unit of a lane past a block: no codes
 
 // One unit's codes and what the blocks need to know of it, in `meta`: the
-// codes written (bits 0-1), the UTF-8 bytes read (bits 2-4), whether the
-// blocks must leave it to the fast loop (REFUSED_UNIT); and the state after it.
-// Copied whole, four bytes.
+// codes written (bits 0-1), whether the blocks must leave it to the fast
+// loop (REFUSED_UNIT); and the state after it.  Copied whole, four bytes.
 struct Unit {
     std::uint8_t codes[2];
     std::uint8_t meta;
     std::uint8_t open;
 };
 inline constexpr std::uint8_t SIZE_BITS = 3, REFUSED_UNIT = 0x80;
-constexpr unsigned size_of(const Unit& u) noexcept { return u.meta & SIZE_BITS; }
-constexpr unsigned length_of(const Unit& u) noexcept { return (u.meta >> 2) & 7; }
+// Where `meta` lies in a unit read as one 32-bit word.
+inline constexpr int META_SHIFT = std::endian::native == std::endian::little ? 16 : 8;
 
-constexpr Unit make_unit(LetterCode first, LetterCode second, unsigned size, unsigned length, std::uint8_t open) {
-    return Unit{{first, second}, static_cast<std::uint8_t>(size | length << 2), open};
+constexpr Unit make_unit(LetterCode first, LetterCode second, unsigned size, std::uint8_t open) {
+    return Unit{{first, second}, static_cast<std::uint8_t>(size), open};
 }
 
 // The units, at UNITS[sign * CODES + code].  A consonant's entries follow
@@ -306,21 +305,21 @@ consteval std::array<Unit, SIGNS * CODES + 1> make_units() {
         for (int b = 0; b < 0x80; ++b) {
             const auto c = static_cast<LetterCode>(b);
             const bool latin = is_letter(c) || c == BACKSLASH || c == UNDERSCORE || c == '@';
-            if (!latin) t[sign * CODES + b] = make_unit(c, 0, 1, 1, LetterBuilder::NONE);
+            if (!latin) t[sign * CODES + b] = make_unit(c, 0, 1, LetterBuilder::NONE);
         }
         for (unsigned place = 0; place < 128; ++place) {
             const TamilChar c = TAMIL_CHARS[place];
             Unit& u = t[sign * CODES + 0x80 + place];
             if (c.kind == LETTER) {
-                u = make_unit(c.code, 0, 1, 3, c.code == 'w' ? LetterBuilder::INDEPENDENT_O : LetterBuilder::NONE);
+                u = make_unit(c.code, 0, 1, c.code == 'w' ? LetterBuilder::INDEPENDENT_O : LetterBuilder::NONE);
             } else if (c.kind == CONSONANT && sign == 0) {
-                u = make_unit(c.code, 'n', 2, 3, LetterBuilder::CONSONANT);
+                u = make_unit(c.code, 'n', 2, LetterBuilder::CONSONANT);
             } else if (c.kind == CONSONANT) {
                 const TamilChar s = TAMIL_CHARS[FIRST_SIGN + sign - 1];
                 if (s.kind == SIGN) {
-                    u = make_unit(c.code, s.code, 2, 6, open_after_vowel(s.code));
+                    u = make_unit(c.code, s.code, 2, open_after_vowel(s.code));
                 } else if (s.kind == PULLI_SIGN) {
-                    u = make_unit(c.code, PULLI, 2, 6, LetterBuilder::PULLI_WRITTEN);
+                    u = make_unit(c.code, PULLI, 2, LetterBuilder::PULLI_WRITTEN);
                 }
             }
         }
@@ -341,7 +340,7 @@ inline constexpr int FIXED = 5;  // units a block of Tamil text has most often
 #if KAVIRON_UNICODE_BLOCKS_AVX2
 namespace avx2 {
 using namespace unicode_blocks::avx2;
-inline constexpr int FIXED = 10;
+inline constexpr int FIXED = 7;
 #define KAVIRON_BLOCKS_TARGET __attribute__((target("avx2")))
 #include "readers/unicode_reader_blocks.inc"
 #undef KAVIRON_BLOCKS_TARGET
