@@ -52,6 +52,9 @@ inline V select(V where, V a, V b) noexcept { return or_(and_(where, a), andnot_
 // Each lane gets the lane K before it; the first K get nothing.
 template <int K>
 inline V up(V x) noexcept { return _mm_slli_si128(x, K); }
+// Each lane gets the lane K after it; the last K get nothing.
+template <int K>
+inline V down(V x) noexcept { return _mm_srli_si128(x, K); }
 inline std::uint32_t lanes(V x) noexcept { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); }
 // Each lane's code with its row above it, as 16-bit entry numbers.
 inline void store_entries(V code, V row, std::uint16_t* entry) noexcept {
@@ -100,6 +103,11 @@ KAVIRON_BLOCKS_TARGET inline V select(V where, V a, V b) noexcept { return _mm25
 template <int K>
 KAVIRON_BLOCKS_TARGET inline V up(V x) noexcept {
     return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 16 - K);
+}
+// The low half takes the start of the high one.
+template <int K>
+KAVIRON_BLOCKS_TARGET inline V down(V x) noexcept {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, x, 0x81), x, K);
 }
 KAVIRON_BLOCKS_TARGET inline std::uint32_t lanes(V x) noexcept { return static_cast<std::uint32_t>(_mm256_movemask_epi8(x)); }
 // The bytes interleave within each half, so the quarters go in order first.
