@@ -27,13 +27,7 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-#endif
-
+#include "readers/unicode_blocks.h"
 #include "readers/unicode_chart.h"
 #include "writers/tscii_chart.h"
 
@@ -48,12 +42,12 @@ namespace tc = tscii_chart;
 // six of its third).
 inline constexpr std::size_t CODES = 256;
 // The sign after a consonant: 0 for none, else 1 + its place after U+0BBE
-// (the aa sign) up to U+0BCD (the pulli).
-inline constexpr unsigned FIRST_SIGN = 0x3E, LAST_SIGN = 0x4D;
+// (the aa sign) up to U+0BCD (the pulli).  Consonants lie in U+0B95..U+0BB9
+// (with gaps, which the units refuse).
+using uc::FIRST_CONSONANT_PLACE, uc::FIRST_SIGN, uc::LAST_CONSONANT_PLACE, uc::LAST_SIGN, uc::PLACE_AA, uc::PLACE_KA,
+    uc::PLACE_LENGTH_MARK, uc::PLACE_RA, uc::PLACE_SA, uc::PLACE_SSA;
 inline constexpr std::size_t SIGNS = LAST_SIGN - FIRST_SIGN + 2;
 inline constexpr std::size_t NOTHING = SIGNS * CODES;  // the unit of a lane past a block: no bytes
-// Consonants lie in U+0B95..U+0BB9 (with gaps, which the units refuse).
-inline constexpr unsigned FIRST_CONSONANT_PLACE = 0x15, LAST_CONSONANT_PLACE = 0x39;
 
 // One unit's TSCII bytes and what the steps need to know of it, in `meta`:
 // the bytes written (bits 0-1), the UTF-8 bytes read (bits 2-4), whether the
@@ -130,15 +124,6 @@ consteval std::array<Unit, SIGNS * CODES + 1> make_units() {
 
 inline constexpr std::array<Unit, SIGNS * CODES + 1> UNITS = make_units();
 
-// Places in the Tamil block that the checks below name.
-inline constexpr unsigned PLACE_KA = 0x15, PLACE_RA = 0x30, PLACE_SSA = 0x37, PLACE_SA = 0x38, PLACE_SHA = 0x36,
-                          PLACE_AA = 0x3E, PLACE_LENGTH_MARK = 0x57;
-static_assert(uc::TAMIL_CHARS[PLACE_KA].code == 'A' && uc::TAMIL_CHARS[PLACE_RA].code == 'L' &&
-              uc::TAMIL_CHARS[PLACE_SSA].code == 'T' && uc::TAMIL_CHARS[PLACE_SA].code == 'U' &&
-              uc::TAMIL_CHARS[PLACE_SHA].code == 'S' && uc::TAMIL_CHARS[PLACE_AA].code == 'o' &&
-              uc::TAMIL_CHARS[PLACE_LENGTH_MARK].kind == uc::LENGTH_MARK);
-static_assert(uc::TAMIL_CHARS[LAST_SIGN].kind == uc::PULLI_SIGN && uc::TAMIL_CHARS[FIRST_SIGN].kind == uc::SIGN);
-
 // Whether `follower` (a place in the Tamil block) changes a unit of FOLDS:
 // the consonant at `place` with `sign`, or the letter alone (sign 0).
 constexpr bool changes(unsigned place, unsigned sign, unsigned follower) noexcept {
@@ -212,123 +197,31 @@ Stop run_units(const std::uint8_t* p, std::size_t& i, std::size_t stop, std::siz
 // (unicode_tscii_blocks.inc) for 16 bytes with SSE2 and 32 with AVX2, over
 // the operations of its namespace.
 
-// Codes the blocks compare with: 0x80 + a place in the Tamil block.
-inline constexpr std::uint8_t code_at(unsigned place) { return static_cast<std::uint8_t>(0x80 + place); }
+using unicode_blocks::code_at;
 
 namespace sse2 {
-
-#define KAVIRON_BLOCKS_TARGET
-using V = __m128i;
-inline constexpr std::size_t WIDTH = 16;
+using namespace unicode_blocks::sse2;
 inline constexpr int FIXED = 4;  // units a block of Tamil text has most often
-inline constexpr std::uint32_t ALL_LANES = 0xFFFF;
-
-inline V load(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline V zero() noexcept { return _mm_setzero_si128(); }
-// A byte in every lane, made once before a loop: hidden from the compiler's
-// constant folding, which would otherwise make it again at every use.
-inline V splat(std::uint8_t b) noexcept {
-    V v = _mm_set1_epi8(static_cast<char>(b));
-#if defined(__x86_64__) || defined(__i386__)
-    asm("" : "+x"(v));
-#endif
-    return v;
-}
-inline V and_(V a, V b) noexcept { return _mm_and_si128(a, b); }
-inline V or_(V a, V b) noexcept { return _mm_or_si128(a, b); }
-inline V andnot_(V a, V b) noexcept { return _mm_andnot_si128(a, b); }  // b and not a
-inline V eq(V a, V b) noexcept { return _mm_cmpeq_epi8(a, b); }
-inline V sub(V a, V b) noexcept { return _mm_sub_epi8(a, b); }
-inline V min_(V a, V b) noexcept { return _mm_min_epu8(a, b); }
-inline V greater(V a, V b) noexcept { return _mm_cmpgt_epi8(a, b); }  // as signed bytes
-inline V select(V where, V a, V b) noexcept { return or_(and_(where, a), andnot_(where, b)); }
-// Each lane gets the lane K before it; the first K get nothing.
-template <int K>
-inline V up(V x) noexcept { return _mm_slli_si128(x, K); }
-inline std::uint32_t lanes(V x) noexcept { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); }
-// Each lane's code with its row above it, as 16-bit entry numbers.
-inline void store_entries(V code, V row, std::uint16_t* entry) noexcept {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), _mm_unpacklo_epi8(code, row));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry + 8), _mm_unpackhi_epi8(code, row));
-}
-// Counts per lane, one more where `hits` is 0xFF; and their sum.
-inline V count(V counts, V hits) noexcept { return _mm_sub_epi8(counts, hits); }
-inline std::uint64_t sum(V x) noexcept {
-    const V s = _mm_sad_epu8(x, zero());
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si32(s)) + static_cast<std::uint64_t>(_mm_extract_epi16(s, 4));
-}
-
+#define KAVIRON_BLOCKS_TARGET
 #include "conversion/unicode_tscii_blocks.inc"
 #undef KAVIRON_BLOCKS_TARGET
-
 }  // namespace sse2
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define KAVIRON_UNICODE_TSCII_AVX2 1
-
+#if KAVIRON_UNICODE_BLOCKS_AVX2
 namespace avx2 {
-
-#define KAVIRON_BLOCKS_TARGET __attribute__((target("avx2")))
-using V = __m256i;
-inline constexpr std::size_t WIDTH = 32;
+using namespace unicode_blocks::avx2;
 inline constexpr int FIXED = 8;
-inline constexpr std::uint32_t ALL_LANES = 0xFFFFFFFF;
-
-KAVIRON_BLOCKS_TARGET inline V load(const std::uint8_t* p) noexcept {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-KAVIRON_BLOCKS_TARGET inline V zero() noexcept { return _mm256_setzero_si256(); }
-KAVIRON_BLOCKS_TARGET inline V splat(std::uint8_t b) noexcept {
-    V v = _mm256_set1_epi8(static_cast<char>(b));
-    asm("" : "+x"(v));
-    return v;
-}
-KAVIRON_BLOCKS_TARGET inline V and_(V a, V b) noexcept { return _mm256_and_si256(a, b); }
-KAVIRON_BLOCKS_TARGET inline V or_(V a, V b) noexcept { return _mm256_or_si256(a, b); }
-KAVIRON_BLOCKS_TARGET inline V andnot_(V a, V b) noexcept { return _mm256_andnot_si256(a, b); }
-KAVIRON_BLOCKS_TARGET inline V eq(V a, V b) noexcept { return _mm256_cmpeq_epi8(a, b); }
-KAVIRON_BLOCKS_TARGET inline V sub(V a, V b) noexcept { return _mm256_sub_epi8(a, b); }
-KAVIRON_BLOCKS_TARGET inline V min_(V a, V b) noexcept { return _mm256_min_epu8(a, b); }
-KAVIRON_BLOCKS_TARGET inline V greater(V a, V b) noexcept { return _mm256_cmpgt_epi8(a, b); }
-KAVIRON_BLOCKS_TARGET inline V select(V where, V a, V b) noexcept { return _mm256_blendv_epi8(b, a, where); }
-// Across the two halves: the high half takes the end of the low one.
-template <int K>
-KAVIRON_BLOCKS_TARGET inline V up(V x) noexcept {
-    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(x, x, 0x08), 16 - K);
-}
-KAVIRON_BLOCKS_TARGET inline std::uint32_t lanes(V x) noexcept { return static_cast<std::uint32_t>(_mm256_movemask_epi8(x)); }
-// The bytes interleave within each half, so the quarters go in order first.
-KAVIRON_BLOCKS_TARGET inline void store_entries(V code, V row, std::uint16_t* entry) noexcept {
-    const V c = _mm256_permute4x64_epi64(code, 0xD8), r = _mm256_permute4x64_epi64(row, 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(entry), _mm256_unpacklo_epi8(c, r));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(entry + 16), _mm256_unpackhi_epi8(c, r));
-}
-KAVIRON_BLOCKS_TARGET inline V count(V counts, V hits) noexcept { return _mm256_sub_epi8(counts, hits); }
-KAVIRON_BLOCKS_TARGET inline std::uint64_t sum(V x) noexcept {
-    const V s = _mm256_sad_epu8(x, zero());
-    return static_cast<std::uint64_t>(_mm256_extract_epi64(s, 0)) + static_cast<std::uint64_t>(_mm256_extract_epi64(s, 1)) +
-           static_cast<std::uint64_t>(_mm256_extract_epi64(s, 2)) + static_cast<std::uint64_t>(_mm256_extract_epi64(s, 3));
-}
-
+#define KAVIRON_BLOCKS_TARGET __attribute__((target("avx2")))
 #include "conversion/unicode_tscii_blocks.inc"
 #undef KAVIRON_BLOCKS_TARGET
-
 }  // namespace avx2
-
-bool has_avx2() noexcept {
-    static const bool found = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return found;
-}
 #endif
 
 // The widest blocks the processor has and the state allows, or none.
 std::size_t run_blocks(UnicodeTsciiBlocks allowed, const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
                        const std::uint8_t* end, std::uint64_t& lines) noexcept {
-#if KAVIRON_UNICODE_TSCII_AVX2
-    if (allowed >= UnicodeTsciiBlocks::AVX2 && has_avx2()) return avx2::run_blocks(p, i, n, w, end, lines);
+#if KAVIRON_UNICODE_BLOCKS_AVX2
+    if (allowed >= UnicodeTsciiBlocks::AVX2 && unicode_blocks::has_avx2()) return avx2::run_blocks(p, i, n, w, end, lines);
 #endif
     if (allowed >= UnicodeTsciiBlocks::SSE2) return sse2::run_blocks(p, i, n, w, end, lines);
     return i;

@@ -10,8 +10,7 @@
 
 namespace kaviron {
 
-// Blocks of 16 bytes (SSE2) or 32 (AVX2), or none: byte by byte.
-enum class UnicodeTsciiBlocks : std::uint8_t { NONE, SSE2, AVX2 };
+using UnicodeTsciiBlocks = UnicodeBlocks;
 
 struct UnicodeTsciiState {
     // Whatever the fast steps leave (the start of the text, ill-formed UTF-8,

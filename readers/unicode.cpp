@@ -8,6 +8,13 @@
 // (numbers ten to thousand, the rupee sign, ...) and signs that follow no
 // consonant included, is a foreign character and keeps its bytes.
 //
+// Where SSE2 is at hand, Tamil text mostly goes through in blocks of 16
+// bytes, or 32 where the processor has AVX2, in front of the fast loop:
+// vector compares find the characters of a block, the consonants and the
+// signs they take, and each unit (an ASCII byte, a Tamil letter, a consonant
+// with the sign after it) writes its codes from one table; a block with
+// anything rarer goes to the fast loop.
+//
 // A byte-order mark at the very start is skipped.  Ill-formed UTF-8 is read
 // as U+FFFD, one for each maximal part of a broken sequence, and counted in
 // the state with the byte offset of the first, so the caller can refuse the
@@ -22,6 +29,7 @@
 #include <iterator>
 
 #include "core/utf8.h"
+#include "readers/unicode_blocks.h"
 #include "readers/unicode_chart.h"
 
 namespace kaviron {
@@ -152,6 +160,8 @@ inline constexpr std::uint8_t REPLACEMENT_UTF8[] = {0xEF, 0xBF, 0xBD};
 
 // The largest step writes a switch code and a four-byte foreign character.
 inline constexpr std::size_t STEP = 8;
+// Bytes the fast loop takes after a refused block before blocks are tried again.
+inline constexpr std::size_t BLOCK = 16;
 
 void put_tamil(LetterBuilder& b, TamilChar t, const std::uint8_t* bytes) noexcept {
     switch (t.kind) {
@@ -245,6 +255,121 @@ std::size_t run_fast(UnicodeReaderState& state, const std::uint8_t* p, std::size
     return i;
 }
 
+#if defined(__SSE2__)
+
+// The blocks.  A block starts where a character starts, in Tamil mode, and
+// takes the units that start in its WIDTH bytes: an ASCII byte other than a
+// letter (and \ _ @, which open a roman passage), a Tamil letter, a
+// consonant with the sign or pulli after it, or alone.  Each lane that starts
+// one picks its entry of UNITS by the character there and the sign three
+// bytes on.  It is refused whole, nothing written, for a byte that is neither
+// ASCII nor part of a Tamil character, a sign that no consonant before it in
+// the block takes (a sign in its first lane included, so what was written
+// before the block never changes), ssa after ka with the pulli or ra after sa
+// (or sha) with the pulli, and any unit that UNITS refuses.  What a block
+// leaves open (a consonant that takes a sign, e or ee that take aa, a pulli
+// that takes ssa or ra) goes on in the state, like the fast loop's.
+
+// Codes the blocks compare with and look up: an ASCII byte itself, a Tamil
+// character 0x80 + its place in the block.
+inline constexpr std::size_t CODES = 256;
+using unicode_blocks::code_at;
+// The sign after a consonant: 0 for none, else 1 + its place after the aa sign.
+inline constexpr std::size_t SIGNS = LAST_SIGN - FIRST_SIGN + 2;
+inline constexpr std::size_t NOTHING = SIGNS * CODES;  // the unit of a lane past a block: no codes
+
+// One unit's codes and what the blocks need to know of it, in `meta`: the
+// codes written (bits 0-1), whether the blocks must leave it to the fast
+// loop (REFUSED_UNIT); and the state after it.  Copied whole, four bytes.
+struct Unit {
+    std::uint8_t codes[2];
+    std::uint8_t meta;
+    std::uint8_t open;
+};
+inline constexpr std::uint8_t SIZE_BITS = 3, REFUSED_UNIT = 0x80;
+// Where `meta` lies in a unit read as one 32-bit word.
+inline constexpr int META_SHIFT = std::endian::native == std::endian::little ? 16 : 8;
+
+constexpr Unit make_unit(LetterCode first, LetterCode second, unsigned size, std::uint8_t open) {
+    return Unit{{first, second}, static_cast<std::uint8_t>(size), open};
+}
+
+// The units, at UNITS[sign * CODES + code].  A consonant's entries follow
+// the sign after it; every other character's unit is the character alone,
+// the same in every row.
+consteval std::array<Unit, SIGNS * CODES + 1> make_units() {
+    std::array<Unit, SIGNS * CODES + 1> t{};
+    for (Unit& u : t) u = Unit{{0, 0}, REFUSED_UNIT, 0};
+    t[NOTHING] = Unit{{0, 0}, 0, 0};
+    for (std::size_t sign = 0; sign < SIGNS; ++sign) {
+        for (int b = 0; b < 0x80; ++b) {
+            const auto c = static_cast<LetterCode>(b);
+            const bool latin = is_letter(c) || c == BACKSLASH || c == UNDERSCORE || c == '@';
+            if (!latin) t[sign * CODES + b] = make_unit(c, 0, 1, LetterBuilder::NONE);
+        }
+        for (unsigned place = 0; place < 128; ++place) {
+            const TamilChar c = TAMIL_CHARS[place];
+            Unit& u = t[sign * CODES + 0x80 + place];
+            if (c.kind == LETTER) {
+                u = make_unit(c.code, 0, 1, c.code == 'w' ? LetterBuilder::INDEPENDENT_O : LetterBuilder::NONE);
+            } else if (c.kind == CONSONANT && sign == 0) {
+                u = make_unit(c.code, 'n', 2, LetterBuilder::CONSONANT);
+            } else if (c.kind == CONSONANT) {
+                const TamilChar s = TAMIL_CHARS[FIRST_SIGN + sign - 1];
+                if (s.kind == SIGN) {
+                    u = make_unit(c.code, s.code, 2, open_after_vowel(s.code));
+                } else if (s.kind == PULLI_SIGN) {
+                    u = make_unit(c.code, PULLI, 2, LetterBuilder::PULLI_WRITTEN);
+                }
+            }
+        }
+    }
+    return t;
+}
+
+inline constexpr std::array<Unit, SIGNS * CODES + 1> UNITS = make_units();
+
+namespace sse2 {
+using namespace unicode_blocks::sse2;
+inline constexpr int FIXED = 5;  // units a block of Tamil text has most often
+#define KAVIRON_BLOCKS_TARGET
+#include "readers/unicode_reader_blocks.inc"
+#undef KAVIRON_BLOCKS_TARGET
+}  // namespace sse2
+
+#if KAVIRON_UNICODE_BLOCKS_AVX2
+namespace avx2 {
+using namespace unicode_blocks::avx2;
+inline constexpr int FIXED = 7;
+#define KAVIRON_BLOCKS_TARGET __attribute__((target("avx2")))
+#include "readers/unicode_reader_blocks.inc"
+#undef KAVIRON_BLOCKS_TARGET
+}  // namespace avx2
+#endif
+
+// Blocks from p[i] on, the widest the processor has and the state allows,
+// while they take text; the state goes on from the unit the last one ended
+// with.
+std::size_t run_blocks(UnicodeReaderState& state, const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
+                       const std::uint8_t* end) noexcept {
+    Unit ended = UNITS[NOTHING];
+    ended.open = state.build.open;
+    std::uint8_t* const from = w;
+#if KAVIRON_UNICODE_BLOCKS_AVX2
+    if (state.blocks >= UnicodeBlocks::AVX2 && unicode_blocks::has_avx2())
+        i = avx2::run_blocks(p, i, n, w, end, ended);
+    else
+#endif
+        i = sse2::run_blocks(p, i, n, w, end, ended);
+    if (w != from) {
+        state.build.open = ended.open;
+        if (ended.open == LetterBuilder::CONSONANT || ended.open == LetterBuilder::PULLI_WRITTEN) state.build.consonant = ended.codes[0];
+    }
+    return i;
+}
+
+#endif  // __SSE2__
+
 }  // namespace
 
 Progress read_unicode(UnicodeReaderState& state, ByteSpan in, MutableByteSpan out, bool last) noexcept {
@@ -264,11 +389,27 @@ Progress read_unicode(UnicodeReaderState& state, ByteSpan in, MutableByteSpan ou
         if (n != 0 || last) state.started = true;
         if (k == 3) i = 3;
     }
+    // A fast step writes two codes at most.
+    auto fast_stop = [&] { return n < 2 ? 0 : std::min(n - 2, i + (room() - STEP) / 2); };
     while (i < n && room() >= STEP) {
-        // A fast step writes two codes at most.
-        const std::size_t stop = n < 2 ? 0 : std::min(n - 2, i + (room() - STEP) / 2);
+        std::size_t stop = fast_stop();
         if (!state.build.roman) {
+#if defined(__SSE2__)
+            if (state.blocks != UnicodeBlocks::NONE) {
+                // Blocks, then the fast loop for a block's bytes, and blocks
+                // again after it.
+                i = run_blocks(state, p, i, n, w, end);
+                if (room() < STEP) break;
+                stop = fast_stop();
+                const std::size_t steps_to = std::min(stop, i + BLOCK);
+                if (i < steps_to) i = run_fast(state, p, i, steps_to, w);
+                if (i >= steps_to && steps_to < stop) continue;
+            } else if (i < stop) {
+                i = run_fast(state, p, i, stop, w);
+            }
+#else
             if (i < stop) i = run_fast(state, p, i, stop, w);
+#endif
         } else if (i < stop && p[i] < 0x80) {
             // ASCII inside a roman passage stands for itself.
             while (i < stop && p[i] < 0x80) *w++ = p[i++];

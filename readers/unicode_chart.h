@@ -40,4 +40,17 @@ inline constexpr TamilChar TAMIL_CHARS[] = {
 };
 static_assert(std::size(TAMIL_CHARS) == 128);
 
+// Places in the block that the fast paths name: the signs that follow a
+// consonant run from the aa sign to the pulli, the consonants from ka to ha
+// (both with gaps), and the characters of the rules that join characters.
+inline constexpr unsigned FIRST_SIGN = 0x3E, LAST_SIGN = 0x4D;
+inline constexpr unsigned FIRST_CONSONANT_PLACE = 0x15, LAST_CONSONANT_PLACE = 0x39;
+inline constexpr unsigned PLACE_KA = 0x15, PLACE_RA = 0x30, PLACE_SHA = 0x36, PLACE_SSA = 0x37, PLACE_SA = 0x38,
+                          PLACE_AA = 0x3E, PLACE_LENGTH_MARK = 0x57;
+static_assert(TAMIL_CHARS[FIRST_SIGN].kind == SIGN && TAMIL_CHARS[LAST_SIGN].kind == PULLI_SIGN);
+static_assert(TAMIL_CHARS[FIRST_CONSONANT_PLACE].kind == CONSONANT && TAMIL_CHARS[LAST_CONSONANT_PLACE].kind == CONSONANT);
+static_assert(TAMIL_CHARS[PLACE_KA].code == 'A' && TAMIL_CHARS[PLACE_RA].code == 'L' && TAMIL_CHARS[PLACE_SHA].code == 'S' &&
+              TAMIL_CHARS[PLACE_SSA].code == 'T' && TAMIL_CHARS[PLACE_SA].code == 'U' && TAMIL_CHARS[PLACE_AA].code == 'o' &&
+              TAMIL_CHARS[PLACE_LENGTH_MARK].kind == LENGTH_MARK);
+
 }  // namespace kaviron::unicode_chart

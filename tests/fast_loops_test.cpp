@@ -228,16 +228,28 @@ std::vector<Row> rows() {
                     [] { return corpus_in([](const std::string& l) { return unicode_to(FMT_TSCII, l); }); },
                     fixed(pieces_of(TSCII_RULE_BYTES))});
     // UTF-8 with the Tamil characters of every rule, broken sequences and
-    // sequences of other lengths mixed in.
-    rows.push_back({"ReadUnicode",
-                    runner(UnicodeReaderState{}, [](UnicodeReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_unicode(s, i, o, l); },
-                           [](UnicodeReaderState& s, MutableByteSpan o) { return finish(s, o); }),
-                    runner(UnicodeReaderState{}, reference::unicode_reader::read_unicode_before,
-                           reference::unicode_reader::finish_read_unicode_before),
-                    [] { return corpus_in(same); },
-                    fixed(pieces_of({0xE0, 0xE0, 0xE0, 0xAE, 0xAF, 0x95, 0xB7, 0xB8, 0xB0, 0x8D, 0x80, 0x83, 0x86, 0x92,
-                                     0x97, 0x8A, 0xBE, 0xBF, 0xC0, 0xC6, 0xC1, 0xEF, 0xBB, 0xBF, 0xC3, 0xA9, 0xF0, 0x9F,
-                                     0x20, 0x0A, 'a', '_'}))});
+    // sequences of other lengths mixed in, as single bytes and as whole
+    // characters; in each width of the reader's blocks.
+    const std::pair<const char*, UnicodeBlocks> reader_widths[] = {
+        {"Avx2", UnicodeBlocks::AVX2}, {"Sse2", UnicodeBlocks::SSE2}, {"ByteByByte", UnicodeBlocks::NONE}};
+    for (const auto& [name, blocks] : reader_widths) {
+        UnicodeReaderState fresh;
+        fresh.blocks = blocks;
+        rows.push_back({std::string("ReadUnicode") + name,
+                        runner(fresh, [](UnicodeReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_unicode(s, i, o, l); },
+                               [](UnicodeReaderState& s, MutableByteSpan o) { return finish(s, o); }),
+                        runner(UnicodeReaderState{}, reference::unicode_reader::read_unicode_before,
+                               reference::unicode_reader::finish_read_unicode_before),
+                        [] { return corpus_in(same); },
+                        [](const std::vector<std::string>&) {
+                            std::vector<std::string> p = pieces_of({0xE0, 0xE0, 0xE0, 0xAE, 0xAF, 0x95, 0xB7, 0xB8, 0xB0, 0x8D,
+                                                                    0x80, 0x83, 0x86, 0x92, 0x97, 0x8A, 0xBE, 0xBF, 0xC0, 0xC6,
+                                                                    0xC1, 0xEF, 0xBB, 0xBF, 0xC3, 0xA9, 0xF0, 0x9F, 0x20, 0x0A,
+                                                                    'a', '_'});
+                            for (std::string& whole : utf8_rule_pieces()) p.push_back(std::move(whole));
+                            return p;
+                        }});
+    }
 
     // TAM, TAB and Bamini text, with the bytes of every rule mixed in; with
     // the blocks in AVX's forms and in SSSE3's.
