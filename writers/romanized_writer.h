@@ -233,6 +233,10 @@ constexpr unsigned key_bits(bool word_rules) { return word_rules ? 4 : 2; }
 // The flags a scheme carries: Madurai has no word start.
 constexpr std::uint8_t kept_flags(bool word_rules) { return word_rules ? HARD_BIT | WORD_START_BIT : HARD_BIT; }
 
+// Pair numbers: the consonant's place in 1..24 times 16, plus the second
+// code's place in 1..13 (a .. au, then the pulli).
+inline constexpr std::size_t PAIRS = 25 * 16;
+
 template <bool WORD_RULES>
 struct Tables {
     std::array<Entry, std::size_t{256} << key_bits(WORD_RULES)> entries{};
@@ -247,6 +251,18 @@ struct Tables {
     std::array<std::uint8_t, 256 * 8> before_stop{};
     // The rare marks that the next code can make real: lla only before a.
     std::array<std::uint8_t, 256> rare_before{};
+    // A consonant and the vowel or pulli after it, most of any Tamil text,
+    // as one entry: pair_first[consonant] | pair_second[vowel or pulli] is the
+    // pair's number, 0 in pair_first or pair_second where a code begins no
+    // pair.  The key's bits are a code's, with PULLI_NEXT_BIT and
+    // BEFORE_STOP_BIT taken from the code after the pair.
+    std::array<std::uint16_t, 256> pair_first{};
+    std::array<std::uint8_t, 256> pair_second{};
+    // Whether a pair number is one: both codes there, and not lla + a.
+    std::array<std::uint8_t, PAIRS> pair_ok{};
+    std::array<Entry, PAIRS << key_bits(WORD_RULES)> pair_entries{};
+    // The flags after a pair, in next_flags' form, by the pair number and the pulli after it.
+    std::array<std::uint16_t, PAIRS * 2> pair_next_flags{};
 };
 
 constexpr Entry entry_of(std::string_view token, std::uint8_t next, std::uint8_t rare) {
@@ -347,6 +363,43 @@ constexpr Tables<WORD_RULES> build_tables(const Scheme& scheme) {
     t.before_stop['B' * 8 + 1] = t.before_stop['D' * 8 + 2] = BEFORE_STOP_BIT;
     t.before_stop['F' * 8 + 3] = t.before_stop['H' * 8 + 4] = BEFORE_STOP_BIT;
     for (std::size_t k = 1; k <= 4; ++k) t.before_stop['R' * 8 + k] = BEFORE_STOP_BIT;
+    for (LetterCode c = FIRST_CONSONANT; c <= LAST_CONSONANT; ++c) {
+        t.pair_first[c] = static_cast<std::uint16_t>((c - FIRST_CONSONANT + 1) * 16);
+    }
+    for (LetterCode v = FIRST_VOWEL; v <= PULLI; ++v) t.pair_second[v] = static_cast<std::uint8_t>(v - FIRST_VOWEL + 1);
+    for (LetterCode c = FIRST_CONSONANT; c <= LAST_CONSONANT; ++c) {
+        for (LetterCode v = FIRST_VOWEL; v <= PULLI; ++v) {
+            const std::size_t pair = t.pair_first[c] | t.pair_second[v];
+            if (t.entries[std::size_t{c} << key_bits(WORD_RULES)].rare & t.rare_before[v]) continue;
+            t.pair_ok[pair] = 1;
+            const unsigned pulli_second = v == PULLI;
+            for (std::size_t bits = 0; bits < (std::size_t{1} << key_bits(WORD_RULES)); ++bits) {
+                // The first code's key: its own flags and stop, the pulli when the second is one.
+                const std::size_t first_key = (std::size_t{c} << key_bits(WORD_RULES)) | (bits & ~std::size_t{PULLI_NEXT_BIT}) |
+                                              pulli_second;
+                const Entry& first = t.entries[first_key];
+                // The second code's: the flags the first leaves, the pulli after the pair.
+                const std::size_t second_key = (std::size_t{v} << key_bits(WORD_RULES)) | first.next |
+                                               (bits & PULLI_NEXT_BIT);
+                const Entry& second = t.entries[second_key];
+                if (second.rare != 0 || t.before_stop[std::size_t{v} * 8 + 1] != 0) throw "a pair's second code has a rule";
+                Entry e = first;
+                for (std::size_t k = 0; k < second.size; ++k) e.token[e.size + k] = second.token[k];
+                e.size = static_cast<std::uint8_t>(first.size + second.size);
+                e.next = second.next;
+                e.rare = 0;
+                t.pair_entries[(pair << key_bits(WORD_RULES)) | bits] = e;
+            }
+            for (unsigned pulli = 0; pulli < 2; ++pulli) {
+                // (flags & k1 | s1) & k2 | s2 = flags & (k1 & k2) | (s1 & k2 | s2)
+                const unsigned one = t.next_flags[std::size_t{c} * 2 + pulli_second];
+                const unsigned two = t.next_flags[std::size_t{v} * 2 + pulli];
+                const unsigned keep = one & two & 0xFF;
+                const unsigned set = ((one >> 8) & two) | (two >> 8);
+                t.pair_next_flags[pair * 2 + pulli] = static_cast<std::uint16_t>(keep | set << 8);
+            }
+        }
+    }
     return t;
 }
 
@@ -474,7 +527,22 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
                     break;
                 }
             }
-            i += step(p + i);
+            const std::uint8_t* q = p + i;
+            const std::size_t pair = T.pair_first[q[0]] | T.pair_second[q[1]];
+            if (T.pair_ok[pair]) {
+                // Codes q[0] and q[1] at once; the code after them only for its pulli and stop.
+                const unsigned pulli_after = q[2] == PULLI;
+                std::size_t key = (pair << key_bits(WORD_RULES)) | flags | pulli_after;
+                if constexpr (WORD_RULES) key |= T.before_stop[std::size_t{q[0]} * 8 + T.stop_class[q[2]]];
+                const Entry* e = &T.pair_entries[key];
+                const unsigned next = T.pair_next_flags[pair * 2 + pulli_after];
+                flags = (flags & next) | (next >> 8);
+                std::memcpy(w, e, sizeof(Entry));
+                w += e->size;
+                i += 2;
+                continue;
+            }
+            i += step(q);
         }
         o.advance(static_cast<std::size_t>(w - base));
     }
