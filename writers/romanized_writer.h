@@ -505,7 +505,8 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
         return COPIED;
     };
 
-    // One code in Tamil mode, q[1] and q[2] the two codes after it; returns
+    // One code in Tamil mode, or with `pair` a consonant and the vowel or
+    // pulli after it, q[1] and q[2] the two codes after the first; returns
     // how many codes it used up.  Inlined into both loops below, so that the
     // flags stay in registers.
     auto step = [&](const std::uint8_t* q, std::size_t pair) __attribute__((always_inline)) -> std::size_t {
