@@ -24,10 +24,14 @@
 // and a backslash in a roman passage the nine after it.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/converter.h"
 #include "core/letter_code.h"
@@ -233,13 +237,33 @@ constexpr unsigned key_bits(bool word_rules) { return word_rules ? 4 : 2; }
 // The flags a scheme carries: Madurai has no word start.
 constexpr std::uint8_t kept_flags(bool word_rules) { return word_rules ? HARD_BIT | WORD_START_BIT : HARD_BIT; }
 
+// A consonant and the vowel or pulli after it, most of any Tamil text, is
+// one entry, numbered after the codes' own: 256 + the consonant's place in
+// 1..24 times 16 + the second code's place in 1..13 (a .. au, the pulli).
+// Its key's flags are the consonant's, its pulli and stop bits those of the
+// code after the pair.  Lla + a is no pair: it may be the au sign.
+inline constexpr std::size_t PAIRS = 25 * 16;
+// An entry's place: the flag and look-ahead bits above the code's or pair's
+// number, so that the entries of the common flags lie close together.
+inline constexpr std::size_t NUMBERS = 1024;
+static_assert(256 + PAIRS <= NUMBERS);
+constexpr std::size_t entry_at(std::size_t number, std::size_t bits) { return number | bits << 10; }
+
+constexpr bool is_pair(bool word_rules, LetterCode c, LetterCode v) {
+    return (static_cast<std::uint8_t>(c - FIRST_CONSONANT) <= LAST_CONSONANT - FIRST_CONSONANT) &
+           (static_cast<std::uint8_t>(v - FIRST_VOWEL) <= PULLI - FIRST_VOWEL) & !(word_rules && c == 'P' && v == 'n');
+}
+constexpr std::size_t pair_number(LetterCode c, LetterCode v) {
+    return 256 + (std::size_t{c} - FIRST_CONSONANT + 1) * 16 + (std::size_t{v} - FIRST_VOWEL + 1);
+}
+
 template <bool WORD_RULES>
 struct Tables {
-    std::array<Entry, std::size_t{256} << key_bits(WORD_RULES)> entries{};
+    std::array<Entry, NUMBERS << key_bits(WORD_RULES)> entries{};
     // The flags after a code, by the code and the pulli after it, as
     // (flags & low byte) | high byte: the entries' `next` in a form that
     // needs no load after the flags are known, which keeps the loop fast.
-    std::array<std::uint16_t, 512> next_flags{};
+    std::array<std::uint16_t, (256 + PAIRS) * 2> next_flags{};
     // The stops after next that change a code: ka for nga, ca for nya, tta
     // for nna, ta for the dental na, and all four for the alveolar na.
     // before_stop[code * 8 + stop_class[after next]] is BEFORE_STOP_BIT or 0.
@@ -318,21 +342,20 @@ constexpr Tables<WORD_RULES> build_tables(const Scheme& scheme) {
         throw "bad scheme";
     }
     Tables<WORD_RULES> t;
-    for (std::size_t key = 0; key < t.entries.size(); ++key) {
-        t.entries[key] = rule_entry<WORD_RULES>(
+    for (std::size_t key = 0; key < (std::size_t{256} << key_bits(WORD_RULES)); ++key) {
+        t.entries[entry_at(key >> key_bits(WORD_RULES), key & ((1u << key_bits(WORD_RULES)) - 1))] = rule_entry<WORD_RULES>(
             scheme, static_cast<LetterCode>(key >> key_bits(WORD_RULES)), (key & HARD_BIT) != 0,
             WORD_RULES && (key & WORD_START_BIT) != 0, (key & PULLI_NEXT_BIT) != 0,
             WORD_RULES && (key & BEFORE_STOP_BIT) != 0);
     }
     for (std::size_t c = 0; c < 256; ++c) {
         for (unsigned pulli = 0; pulli < 2; ++pulli) {
-            const std::size_t soft_key = (c << key_bits(WORD_RULES)) | pulli;
-            const std::uint8_t after_soft = t.entries[soft_key].next;
-            const std::uint8_t after_hard = t.entries[soft_key | HARD_BIT].next;
+            const std::uint8_t after_soft = t.entries[entry_at(c, pulli)].next;
+            const std::uint8_t after_hard = t.entries[entry_at(c, pulli | HARD_BIT)].next;
             // The word start and the stop after next never change the flags after a code.
             for (std::size_t other = 0; other < (std::size_t{1} << key_bits(WORD_RULES)); other += 4) {
-                if (t.entries[soft_key | other].next != after_soft ||
-                    t.entries[soft_key | other | HARD_BIT].next != after_hard) {
+                if (t.entries[entry_at(c, pulli | other)].next != after_soft ||
+                    t.entries[entry_at(c, pulli | other | HARD_BIT)].next != after_hard) {
                     throw "flags depend on more than the hard flag";
                 }
             }
@@ -347,6 +370,39 @@ constexpr Tables<WORD_RULES> build_tables(const Scheme& scheme) {
     t.before_stop['B' * 8 + 1] = t.before_stop['D' * 8 + 2] = BEFORE_STOP_BIT;
     t.before_stop['F' * 8 + 3] = t.before_stop['H' * 8 + 4] = BEFORE_STOP_BIT;
     for (std::size_t k = 1; k <= 4; ++k) t.before_stop['R' * 8 + k] = BEFORE_STOP_BIT;
+    for (LetterCode c = FIRST_CONSONANT; c <= LAST_CONSONANT; ++c) {
+        for (LetterCode v = FIRST_VOWEL; v <= PULLI; ++v) {
+            const std::size_t pair = pair_number(c, v);
+            if ((t.entries[entry_at(c, 0)].rare & t.rare_before[v]) != 0) {
+                if (c != 'P' || v != 'n') throw "a pair the loop does not know for one";
+                continue;
+            }
+            const unsigned pulli_second = v == PULLI;
+            for (std::size_t bits = 0; bits < (std::size_t{1} << key_bits(WORD_RULES)); ++bits) {
+                // The first code's key: its own flags and stop, the pulli when the second is one.
+                const std::size_t first_key = entry_at(c, (bits & ~std::size_t{PULLI_NEXT_BIT}) | pulli_second);
+                const Entry& first = t.entries[first_key];
+                // The second code's: the flags the first leaves, the pulli after the pair.
+                const std::size_t second_key = entry_at(v, first.next | (bits & PULLI_NEXT_BIT));
+                const Entry& second = t.entries[second_key];
+                if (second.rare != 0 || t.before_stop[std::size_t{v} * 8 + 1] != 0) throw "a pair's second code has a rule";
+                Entry e = first;
+                for (std::size_t k = 0; k < second.size; ++k) e.token[e.size + k] = second.token[k];
+                e.size = static_cast<std::uint8_t>(first.size + second.size);
+                e.next = second.next;
+                e.rare = 0;
+                t.entries[entry_at(pair, bits)] = e;
+            }
+            for (unsigned pulli = 0; pulli < 2; ++pulli) {
+                // (flags & k1 | s1) & k2 | s2 = flags & (k1 & k2) | (s1 & k2 | s2)
+                const unsigned one = t.next_flags[std::size_t{c} * 2 + pulli_second];
+                const unsigned two = t.next_flags[std::size_t{v} * 2 + pulli];
+                const unsigned keep = one & two & 0xFF;
+                const unsigned set = ((one >> 8) & two) | (two >> 8);
+                t.next_flags[pair * 2 + pulli] = static_cast<std::uint16_t>(keep | set << 8);
+            }
+        }
+    }
     return t;
 }
 
@@ -370,6 +426,34 @@ bool take_back_for_au(Cursor& o) noexcept {
         au = true;
     }
     return au;
+}
+
+inline constexpr std::size_t BLOCK = 64;
+
+// Whether a pair begins at each of b[0 .. 63], as bit k; reads b[0 .. 64].
+template <bool WORD_RULES>
+std::uint64_t pair_starts(const std::uint8_t* b) noexcept {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    for (std::size_t k = 0; k < BLOCK; k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k + 1));
+        // Signed compares: the bytes from 0x80 are below every letter.
+        const __m128i consonant = _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(FIRST_CONSONANT - 1)),
+                                                _mm_cmplt_epi8(x, _mm_set1_epi8(LAST_CONSONANT + 1)));
+        const __m128i second = _mm_and_si128(_mm_cmpgt_epi8(y, _mm_set1_epi8(FIRST_VOWEL - 1)),
+                                             _mm_cmplt_epi8(y, _mm_set1_epi8(PULLI + 1)));
+        __m128i pair = _mm_and_si128(consonant, second);
+        if (WORD_RULES) {
+            const __m128i lla_a = _mm_and_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('P')), _mm_cmpeq_epi8(y, _mm_set1_epi8('n')));
+            pair = _mm_andnot_si128(lla_a, pair);
+        }
+        bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(pair))) << k;
+    }
+#else
+    for (std::size_t k = 0; k < BLOCK; ++k) bits |= std::uint64_t{is_pair(WORD_RULES, b[k], b[k + 1])} << k;
+#endif
+    return bits;
 }
 
 template <bool WORD_RULES, const Tables<WORD_RULES>& T>
@@ -421,18 +505,23 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
         return COPIED;
     };
 
-    // One code in Tamil mode, q[1] and q[2] the two codes after it; returns
+    // One code in Tamil mode, or with `pair` a consonant and the vowel or
+    // pulli after it, q[1] and q[2] the two codes after the first; returns
     // how many codes it used up.  Inlined into both loops below, so that the
     // flags stay in registers.
-    auto step = [&](const std::uint8_t* q) __attribute__((always_inline)) -> std::size_t {
-        const std::uint8_t c = q[0];
-        const unsigned pulli_next = q[1] == PULLI;
-        std::size_t key = (std::size_t{c} << key_bits(WORD_RULES)) | flags | pulli_next;
-        if constexpr (WORD_RULES) key |= T.before_stop[std::size_t{c} * 8 + T.stop_class[q[2]]];
-        const Entry* e = &T.entries[key];
-        const unsigned next = T.next_flags[std::size_t{c} * 2 + pulli_next];
+    auto step = [&](const std::uint8_t* q, std::size_t pair) __attribute__((always_inline)) -> std::size_t {
+        const std::uint8_t c = q[0], second = q[1];
+        // A pair or one code, chosen without a branch: which comes next
+        // cannot be foretold.  Only a pair's first code has the stop rule,
+        // so the stop bit is the same for both.
+        const std::size_t number = c ^ ((c ^ pair_number(c, second)) & (std::size_t{0} - pair));
+        const unsigned pulli_next = q[1 + pair] == PULLI;
+        std::size_t bits = flags | pulli_next;
+        if constexpr (WORD_RULES) bits |= T.before_stop[std::size_t{c} * 8 + T.stop_class[q[2]]];
+        const Entry* e = &T.entries[entry_at(number, bits)];
+        const unsigned next = T.next_flags[number * 2 + pulli_next];
         flags = (flags & next) | (next >> 8);
-        std::size_t used = 1;
+        std::size_t used = 1 + pair;
         if (const unsigned rare = e->rare & T.rare_before[q[1]]) [[unlikely]] {
             if (rare == RARE_COMMAND) {
                 command = copying = true;
@@ -474,7 +563,31 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
                     break;
                 }
             }
-            i += step(p + i);
+            if (i + BLOCK <= stop) {
+                // A block of codes in Tamil mode.  A pair's second code (a
+                // vowel or the pulli) never begins one, so where the steps
+                // begin is known for the whole block at once, and the loop
+                // walks them without waiting for each step's length.  The
+                // stop leaves room for a step at every code of the block.
+                const std::uint8_t* b = p + i;
+                const std::uint64_t pairs = pair_starts<WORD_RULES>(b);
+                std::uint64_t starts = ~(pairs << 1);
+                std::size_t end = BLOCK + (pairs >> (BLOCK - 1));
+                while (starts != 0) {
+                    const auto k = static_cast<unsigned>(std::countr_zero(starts));
+                    starts &= starts - 1;
+                    const std::size_t pair = (pairs >> k) & 1;
+                    const std::size_t used = step(b + k, pair);
+                    // A command, a roman passage or the au sign: the rest by the step alone.
+                    if (copying || used != 1 + pair) [[unlikely]] {
+                        end = k + used;
+                        break;
+                    }
+                }
+                i += end;
+                continue;
+            }
+            i += step(p + i, is_pair(WORD_RULES, p[i], p[i + 1]));
         }
         o.advance(static_cast<std::size_t>(w - base));
     }
@@ -486,7 +599,7 @@ Progress write_romanized(RomanizedWriterState& s, ByteSpan in, MutableByteSpan o
         if (copying && copied(i) == COPIED) {
             ++i;
         } else {
-            i += step(q);
+            i += step(q, is_pair(WORD_RULES, q[0], q[1]));
         }
         o.advance(static_cast<std::size_t>(w - base));
     }
