@@ -17,6 +17,25 @@ int hex_value(char c) {
     return -1;
 }
 
+// Input bytes quoted in a message: printable ASCII as it is, anything else
+// as \xHH, so that a line end or a control byte cannot break the one-line
+// message.
+std::string shown(std::string_view bytes) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += HEX[b >> 4];
+            out += HEX[b & 15];
+        }
+    }
+    return out;
+}
+
 [[noreturn]] void fail(const std::string& what, std::size_t at) {
     throw DocumentError(what + " at byte " + std::to_string(at));
 }
@@ -84,7 +103,7 @@ std::vector<RtfToken> tokenize_rtf(std::string_view s, std::size_t max_depth) {
             } else if (d == '\'') {
                 if (i + 4 > s.size()) fail("truncated RTF escape \\'", i);
                 int hi = hex_value(s[i + 2]), lo = hex_value(s[i + 3]);
-                if (hi < 0 || lo < 0) fail("bad RTF escape \\'" + std::string(s.substr(i + 2, 2)), i);
+                if (hi < 0 || lo < 0) fail("bad RTF escape \\'" + shown(s.substr(i + 2, 2)), i);
                 RtfToken t{Kind::Hex, i, i + 4, s.substr(i, 4)};
                 t.has_param = true;
                 t.param = hi * 16 + lo;

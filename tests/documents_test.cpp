@@ -472,6 +472,8 @@ TEST(RtfTokens, RefusesBrokenFiles) {
         {"plain", "not an RTF document"},
         {"{\\rtf1 \\'4", "truncated RTF escape"},
         {"{\\rtf1 \\'zz}", "bad RTF escape"},
+        // A line end inside the escape is shown, not written: the message stays one line.
+        {"{\\rtf1 \\'0\n\\par}", "bad RTF escape \\'0\\x0A at byte 7"},
         {"{\\rtf1 \\bin99 ab}", "truncated RTF binary data"},
         {"{\\rtf1 \\", "truncated RTF control word"},
     };
@@ -482,6 +484,7 @@ TEST(RtfTokens, RefusesBrokenFiles) {
             ADD_FAILURE() << "accepted";
         } catch (const DocumentError& e) {
             EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << e.what();
         }
     }
     EXPECT_THROW(tokenize_rtf(std::string("{\\rtf1") + std::string(20000, '{')), DocumentError);
