@@ -26,6 +26,7 @@
 #include <iterator>
 #include <tuple>
 
+#include "conversion/waiting_codes.h"
 #include "core/legacy/letters.h"
 #include "core/letter_code.h"
 #include "core/utf8.h"
@@ -447,19 +448,6 @@ std::size_t next_stop(const std::uint8_t* p, std::size_t first, std::size_t last
     return last;
 }
 
-// Writes the letter code waiting in the state; false when some is left
-// because the room ran out.
-bool write_codes(FontUnicodeState& s, std::uint8_t*& w, const std::uint8_t* end) noexcept {
-    if (s.codes_size == 0) return true;
-    if (static_cast<std::size_t>(end - w) < STEP_ROOM) return false;
-    const Progress q = write_unicode(s.writer, ByteSpan(s.codes.data(), s.codes_size),
-                                     MutableByteSpan(w, static_cast<std::size_t>(end - w)), false);
-    w += q.written;
-    std::memmove(s.codes.data(), s.codes.data() + q.read, s.codes_size - q.read);
-    s.codes_size = static_cast<std::uint16_t>(s.codes_size - q.read);
-    return s.codes_size == 0 || static_cast<std::size_t>(end - w) >= STEP_ROOM;
-}
-
 void start_steps(FontUnicodeState& s) noexcept {
     s.afresh = false;
     s.reader = FontEncodingState{};
@@ -494,7 +482,7 @@ Progress convert(FontUnicodeState& s, ByteSpan in, MutableByteSpan out, bool las
     const std::size_t n = in.size();
     std::uint8_t* w = out.data();
     std::uint8_t* const end = out.data() + out.size();
-    if (!write_codes(s, w, end)) return {0, static_cast<std::size_t>(w - out.data())};
+    if (!write_waiting_codes(s, w, end)) return {0, static_cast<std::size_t>(w - out.data())};
     std::size_t i = 0;
     if (s.read_ahead) {
         i = std::min<std::size_t>(1, n);
@@ -519,7 +507,7 @@ Progress convert(FontUnicodeState& s, ByteSpan in, MutableByteSpan out, bool las
                                               MutableByteSpan(codes, s.codes.size() - s.codes_size), last && j == n);
         i += r.read;
         s.codes_size = static_cast<std::uint16_t>(s.codes_size + r.written);
-        if (!write_codes(s, w, end)) break;
+        if (!write_waiting_codes(s, w, end)) break;
         if (r.read == 0) break;  // it waits for the next piece
         if constexpr (F != 0) {
             if (i == j && j < n && j >= past && starts_afresh<F>(p, j)) try_afresh<F>(s, w, end);

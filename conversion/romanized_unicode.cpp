@@ -28,6 +28,7 @@
 #include <memory>
 #include <vector>
 
+#include "conversion/waiting_codes.h"
 #include "core/letter_code.h"
 #include "readers/romanized_tokens.h"
 
@@ -315,19 +316,6 @@ void take_codes(RomanizedUnicodeState& s, std::size_t written) noexcept {
     held.size = 4;
 }
 
-// Writes the letter code waiting in the state; false when some is left
-// because the room ran out.
-bool write_codes(RomanizedUnicodeState& s, std::uint8_t*& w, const std::uint8_t* end) noexcept {
-    if (s.codes_size == 0) return true;
-    if (static_cast<std::size_t>(end - w) < STEP_ROOM) return false;
-    const Progress q = write_unicode(s.writer, ByteSpan(s.codes.data(), s.codes_size),
-                                     MutableByteSpan(w, static_cast<std::size_t>(end - w)), false);
-    w += q.written;
-    std::memmove(s.codes.data(), s.codes.data() + q.read, s.codes_size - q.read);
-    s.codes_size = static_cast<std::uint16_t>(s.codes_size - q.read);
-    return s.codes_size == 0 || static_cast<std::size_t>(end - w) >= STEP_ROOM;
-}
-
 // Hands the text back to the one pass, if the reader is in Tamil text and
 // the writer, given the reader's held codes, is at rest but for a pending
 // consonant, whose letter the one pass writes.
@@ -371,7 +359,7 @@ Progress convert_romanized_to_unicode(RomanizedUnicodeState& s, ByteSpan in, Mut
     const std::size_t n = in.size();
     std::uint8_t* w = out.data();
     std::uint8_t* const end = out.data() + out.size();
-    if (!s.afresh && !write_codes(s, w, end)) return {0, static_cast<std::size_t>(w - out.data())};
+    if (!s.afresh && !write_waiting_codes(s, w, end)) return {0, static_cast<std::size_t>(w - out.data())};
     std::size_t i = 0;
     if (s.read_ahead) {
         i = std::min<std::size_t>(1, n);
@@ -406,7 +394,7 @@ Progress convert_romanized_to_unicode(RomanizedUnicodeState& s, ByteSpan in, Mut
                                             last && j == n);
         i += r.read;
         take_codes(s, r.written);
-        if (!write_codes(s, w, end)) break;
+        if (!write_waiting_codes(s, w, end)) break;
         if (r.read == 0) break;  // it waits for the next piece
         try_afresh(t, s, w, end);
     }
