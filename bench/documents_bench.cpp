@@ -30,6 +30,7 @@
 #include "bench/bench_inputs.h"
 #include "core/utf8.h"
 #include "documents/convert_document.h"
+#include "documents/gumbo_arena.h"
 #include "documents/rtf_tokens.h"
 #include "tests/document_fixtures.h"
 
@@ -271,33 +272,14 @@ std::string rewrite_zip(std::string_view bytes, std::string_view part) {
     return result;
 }
 
-// gumbo's tree taken from large blocks and dropped at once, as
-// documents/html.cpp does: with malloc and gumbo_destroy_output this
-// floor took half as long again.
-struct Arena {
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
-    std::size_t left = 0;
-    std::byte* next = nullptr;
-    static void* take(void* self, std::size_t size) {
-        auto* a = static_cast<Arena*>(self);
-        size = (size + 15) & ~std::size_t{15};
-        if (size > a->left) {
-            a->left = std::max(size, std::size_t{1} << 20);
-            a->blocks.emplace_back(new std::byte[a->left]);
-            a->next = a->blocks.back().get();
-        }
-        a->left -= size;
-        return std::exchange(a->next, a->next + size);
-    }
-    static void drop(void*, void*) {}
-};
-
+// gumbo's tree in the arena documents/html.cpp gives it: with malloc and
+// gumbo_destroy_output this floor took half as long again.
 std::string parse_html(std::string_view page, std::string_view utf8_page) {
-    Arena arena;
+    GumboArena arena;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
-    options.allocator = &Arena::take;
-    options.deallocator = &Arena::drop;
+    options.allocator = &GumboArena::allocate;
+    options.deallocator = &GumboArena::release;
     options.userdata = &arena;
     GumboOutput* out = gumbo_parse_with_options(&options, utf8_page.data(), utf8_page.size());
     if (out == nullptr) fail("gumbo");
