@@ -17,6 +17,8 @@
 // Where SSE2 is at hand, most text goes through in blocks of 16 bytes, each
 // byte's output chosen by the two bytes before it and the one after; a sign
 // that no consonant follows sends its block through the byte-by-byte steps.
+// Where the processor has AVX-512 with VBMI2, blocks of 64 go first, making
+// the UTF-8 in vectors too (tscii_unicode_avx512.inc).
 #include "readers/tscii_unicode.h"
 
 #include <algorithm>
@@ -26,6 +28,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define KAVIRON_TSCII_BLOCKS_AVX512 1
+#endif
 #endif
 
 #include "core/utf8.h"
@@ -249,6 +255,19 @@ inline std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::siz
     return i;
 }
 
+#if KAVIRON_TSCII_BLOCKS_AVX512
+#include "readers/tscii_unicode_avx512.inc"
+#endif
+
+// Blocks from p[i] on, the widest the processor has and `blocks` allows.
+inline std::size_t run_blocks(TsciiUnicodeBlocks blocks, const std::uint8_t* p, std::size_t i, std::size_t n,
+                              std::uint8_t*& w, const std::uint8_t* end) noexcept {
+#if KAVIRON_TSCII_BLOCKS_AVX512
+    if (blocks >= TsciiUnicodeBlocks::AVX512 && wide::usable()) i = wide::convert_blocks(p, i, n, w, end);
+#endif
+    return blocks >= TsciiUnicodeBlocks::SSE2 ? convert_blocks(p, i, n, w, end) : i;
+}
+
 #endif
 
 }  // namespace
@@ -277,7 +296,7 @@ Progress convert_tscii_to_unicode(TsciiUnicodeState& s, ByteSpan in, MutableByte
 #if defined(__SSE2__)
         if (i >= blocks_from) {
             const std::size_t from = i;
-            i = convert_blocks(p, i, n, w, end);
+            i = run_blocks(s.blocks, p, i, n, w, end);
             if (i > from) {
                 // The last block may have cut a unit: a sign before its
                 // consonant wrote nothing, so the steps take it again; an aa
@@ -359,7 +378,7 @@ Progress convert_tscii_to_unicode(TsciiUnicodeState& s, ByteSpan in, MutableByte
 }
 
 std::size_t finish(TsciiUnicodeState& s, MutableByteSpan) noexcept {
-    s = TsciiUnicodeState{};
+    s.free_consonant = false;
     return 0;
 }
 

@@ -219,14 +219,21 @@ std::vector<Row> rows() {
                         for (const char* more : {"\\", "@"}) p.emplace_back(more);
                         return p;
                     }});
-    rows.push_back({"TsciiToUnicode",
-                    runner(TsciiUnicodeState{},
-                           [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_tscii_to_unicode(s, i, o, l); },
-                           [](TsciiUnicodeState& s, MutableByteSpan o) { return finish(s, o); }),
-                    runner(TsciiUnicodeState{}, reference::tscii_unicode::convert_tscii_to_unicode_before,
-                           reference::tscii_unicode::finish_tscii_to_unicode_before),
-                    [] { return corpus_in([](const std::string& l) { return unicode_to(FMT_TSCII, l); }); },
-                    fixed(pieces_of(TSCII_RULE_BYTES))});
+    // In each width of the one pass's blocks.
+    const std::pair<const char*, TsciiUnicodeBlocks> tscii_widths[] = {
+        {"Avx512", TsciiUnicodeBlocks::AVX512}, {"Sse2", TsciiUnicodeBlocks::SSE2}, {"ByteByByte", TsciiUnicodeBlocks::NONE}};
+    for (const auto& [name, blocks] : tscii_widths) {
+        TsciiUnicodeState fresh;
+        fresh.blocks = blocks;
+        rows.push_back({std::string("TsciiToUnicode") + name,
+                        runner(fresh,
+                               [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_tscii_to_unicode(s, i, o, l); },
+                               [](TsciiUnicodeState& s, MutableByteSpan o) { return finish(s, o); }),
+                        runner(TsciiUnicodeState{}, reference::tscii_unicode::convert_tscii_to_unicode_before,
+                               reference::tscii_unicode::finish_tscii_to_unicode_before),
+                        [] { return corpus_in([](const std::string& l) { return unicode_to(FMT_TSCII, l); }); },
+                        fixed(pieces_of(TSCII_RULE_BYTES))});
+    }
     // UTF-8 with the Tamil characters of every rule, broken sequences and
     // sequences of other lengths mixed in, as single bytes and as whole
     // characters; in each width of the reader's blocks.

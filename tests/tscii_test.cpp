@@ -330,6 +330,41 @@ TEST(TsciiToUnicode, SameAsReaderAndWriter) {
     }
 }
 
+// Each width of blocks gives what the byte-by-byte steps give, with every
+// byte value and every rule's bytes at each position of two blocks of 64
+// (and so of eight of 16) in corpus text: a rare byte sends its block down
+// another path, and a rule may straddle two blocks.
+TEST(TsciiToUnicode, BlocksSameAsSteps) {
+    std::string base;
+    for (const std::string& line : corpus_lines()) {
+        base += unicode_to_tscii(line) + "\n";
+        if (base.size() > 400) break;
+    }
+    base.resize(400);
+    std::vector<std::string> units;
+    for (int b = 0; b < 256; ++b) units.emplace_back(1, static_cast<char>(b));
+    for (const char* rule : {"A6 B8", "A6 B8 A1", "A7 B8 A1", "A6 B8 AA", "A7 B8 AA", "A8 B8 AA", "A8 87", "A6 87 A1",
+                             "A7 82", "8A A4", "8B A5", "B4 AA", "83 A6", "83 A6 A1", "A6 A6 B8", "A1 A1", "82 A6 B8"})
+        units.push_back(hex(rule));
+    auto with = [](TsciiUnicodeBlocks blocks, std::string_view t) {
+        TsciiUnicodeState fresh;
+        fresh.blocks = blocks;
+        auto conv = [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_tscii_to_unicode(s, i, o, l); };
+        auto fin = [](TsciiUnicodeState& s, MutableByteSpan o) { return finish(s, o); };
+        return testing::convert_in_pieces(fresh, t, {}, conv, fin, convert_tscii_to_unicode_max_output(t.size()) + 64);
+    };
+    for (const std::string& unit : units) {
+        for (std::size_t at = 0; at < 134; ++at) {
+            std::string t = base;
+            t.replace(at, unit.size(), unit);
+            const std::string steps = with(TsciiUnicodeBlocks::NONE, t);
+            ASSERT_EQ(to_hex(with(TsciiUnicodeBlocks::AVX512, t)), to_hex(steps)) << to_hex(unit) << " at " << at;
+            ASSERT_EQ(to_hex(with(TsciiUnicodeBlocks::SSE2, t)), to_hex(steps)) << to_hex(unit) << " at " << at;
+        }
+    }
+    EXPECT_EQ(with(TsciiUnicodeBlocks::NONE, base), tscii_to_unicode(base));
+}
+
 TEST(Tscii, AnySplitGivesTheWholeOutput) {
     auto rd = [](TsciiReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_tscii(s, i, o, l); };
     auto rf = [](TsciiReaderState& s, MutableByteSpan o) { return finish(s, o); };
