@@ -229,7 +229,7 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
         unsigned entry = t.pair[key];
         const unsigned after_one = load_pair(q + 1), after_two = load_pair(q + 2);
         std::size_t size = entry & TOKEN_SIZE;
-        unsigned next = size == 2 ? after_two : after_one;
+        unsigned next = (entry & 2) != 0 ? after_two : after_one;  // a pair's size is 1 or 2
         if ((entry & COMPARE) != 0) {
             entry = t.triple[(entry >> SLOT_SHIFT) * 256 + q[2]];
             size = entry & TOKEN_SIZE;
