@@ -14,7 +14,10 @@
 // longer token.  The cluster cap (a third pulli in a row takes back the
 // consonant before it) the one pass applies itself, taking back that
 // consonant's letter.  A pair that begins a longer token is mostly settled
-// by its third byte, from a table made at start-up.  The one pass hands the
+// by its third byte, from a table made at start-up.  The text goes by blocks
+// of 64 bytes: the pair entry at every byte first, lookups that wait on
+// nothing, then the tokens, whose starts follow from where two-byte tokens
+// begin, so no lookup waits on the token before.  The one pass hands the
 // reader the last four codes (the cap looks back at them) and takes the
 // text back once the reader is in Tamil text again with nothing held that
 // the writer has not written.  The same text as
@@ -23,10 +26,14 @@
 #include "conversion/romanized_unicode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <tuple>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "conversion/waiting_codes.h"
 #include "core/letter_code.h"
@@ -37,19 +44,27 @@ namespace {
 
 using namespace romanized;
 
+// The codes two and four back that, with a pulli due, put a token under the
+// cluster cap.
+inline constexpr std::uint32_t PULLIS = PULLI << 24 | PULLI << 8;
+
 // What one token writes after what the token before it left behind: the
 // UTF-8 bytes, and the letter codes as the reader's Step counts them, for
-// the cluster cap.  Copied whole; `size` bytes of it count.
+// the cluster cap.  The bytes are copied whole; `size` of them count.
 struct alignas(32) Entry {
-    std::uint8_t bytes[20];
-    // The fast loop leaves the entry to the slow branch when the codes
-    // around the pulli, as (last four & 0xFF00FF00) ^ PULLIS, are below it:
-    // never (0), under the cluster cap (1: a pulli due, two pullis back and
-    // four back), always (0xFFFFFFFF: the token goes through the reader).
+    std::uint8_t bytes[16];
+    // The one pass keeps the last four codes XOR PULLIS (`marked`), and sets
+    // the token aside when (marked & 0xFF00FF00) is below this: never (0),
+    // under the cluster cap (1: a pulli due, two pullis back and four back),
+    // always (0xFFFFFFFF: the token goes through the reader, or its pair
+    // begins a longer token).
     std::uint32_t rare;
     std::uint32_t last_four;  // the last four codes, the last lowest
+    // What the token's codes make of `marked` shifted by `shift`, XORed in:
+    // last_four ^ PULLIS, and PULLIS shifted out of the codes before.
+    std::uint32_t last_four_marked;
     std::uint8_t size;
-    std::uint8_t count;  // codes, the pulli due included
+    std::uint8_t shift;  // 8 times the codes, the pulli due included
     std::uint8_t stop;   // 1 when the token goes through the reader
     std::uint8_t unused;
 };
@@ -63,19 +78,35 @@ struct Letter {
     std::uint8_t size;
 };
 
-// The one pass's own pair entries: the token's size (TOKEN_SIZE, up to 3),
-// COMPARE, what it leaves behind times the size of an Entry (CARRY_BITS),
-// and its action times the size of an action's four entries, so that its
-// entry's offset is two masks and an add away.  A pair that begins a longer
-// token has COMPARE and its slot in `triple` in place of the action, where
-// the third byte settles most of them; TRIPLE_UNDECIDED there sends the
-// token to the reader's own comparison.
+// The one pass's own pair entries: the token's size (TOKEN_SIZE, 1 or 2;
+// 3 from `triple`), what it leaves behind times the size of an Entry
+// (CARRY_BITS), and its action times the size of an action's four entries,
+// so that its entry's offset is two masks and an add away.  A pair that
+// begins a longer token has the pair's own size, and in place of the rest
+// its slot in `triple`: the low bits where the carry would be, the high
+// ones added to LONGER as its action, whose entries are all rare.  The
+// slot's row in `triple`, by the third byte, settles most such tokens;
+// TRIPLE_UNDECIDED there sends the token to the reader's own comparison.
 inline constexpr unsigned ENTRY_SHIFT = 5;  // log2 sizeof(Entry)
 inline constexpr unsigned CARRY_BITS = (LETTER | PENDING) << ENTRY_SHIFT;
 inline constexpr unsigned SLOT_SHIFT = ENTRY_SHIFT + 2;
 inline constexpr unsigned ACTION_BITS = 0xFFFFu << SLOT_SHIFT & 0xFFFFu;
 inline constexpr std::uint16_t TRIPLE_UNDECIDED = COMPARE;
-static_assert(MAX_ACTIONS << SLOT_SHIFT <= 0x10000);
+inline constexpr std::size_t LONGER = MAX_ACTIONS;
+inline constexpr unsigned SLOT_LOW = SLOT_SHIFT - 2;  // bits of a slot above the size
+inline constexpr unsigned SLOT_MASK = (1u << SLOT_LOW) - 1;
+// A slot for each pair that begins a group of longer alternatives, of
+// which there are no more than alternatives.
+inline constexpr std::size_t LONGER_ROWS = (MAX_ALTERNATIVES + SLOT_MASK) >> SLOT_LOW;
+static_assert((LONGER + LONGER_ROWS) << SLOT_SHIFT <= 0x10000);
+
+constexpr std::uint16_t longer_entry(std::size_t slot, std::size_t size) noexcept {
+    return static_cast<std::uint16_t>((LONGER + (slot >> SLOT_LOW)) << SLOT_SHIFT | (slot & SLOT_MASK) << 2 | size);
+}
+constexpr bool is_longer(unsigned entry) noexcept { return entry >= LONGER << SLOT_SHIFT; }
+constexpr std::size_t slot_of(unsigned entry) noexcept {
+    return ((entry >> SLOT_SHIFT) - LONGER) << SLOT_LOW | (entry >> 2 & SLOT_MASK);
+}
 
 constexpr std::uint16_t pair_entry(const TokenTable& tokens, std::size_t action, std::size_t size) noexcept {
     return static_cast<std::uint16_t>(action << SLOT_SHIFT | (tokens.actions[action][0].flags & (LETTER | PENDING)) << ENTRY_SHIFT |
@@ -84,10 +115,9 @@ constexpr std::uint16_t pair_entry(const TokenTable& tokens, std::size_t action,
 
 struct Tables {
     const TokenTable* tokens = nullptr;
-    // The reader's pair entries, with COMPARE entries naming a slot instead of an action.
-    std::array<std::uint16_t, 256 * 256> pair{};
-    std::vector<std::uint16_t> triple;  // 256 entries a slot, by the third byte
-    std::array<std::array<Entry, 4>, MAX_ACTIONS> entries{};
+    std::array<std::uint16_t, 256 * 256> pair{};  // the reader's pair entries, as above
+    std::vector<std::uint16_t> triple;            // 256 entries a slot, by the third byte
+    std::array<std::array<Entry, 4>, LONGER + LONGER_ROWS> entries{};
     std::array<Letter, LAST_CONSONANT - FIRST_CONSONANT + 1> letter{};  // a consonant's letter alone
     Letter pulli{};  // the pulli sign after a consonant
 };
@@ -108,21 +138,23 @@ std::unique_ptr<Tables> make_tables(const TokenTable& tokens) {
     t.tokens = &tokens;
     // Each pair that begins a longer token, with each third byte: the token,
     // when three bytes decide it.
-    std::size_t slots = 0;
     for (std::size_t key = 0; key < t.pair.size(); ++key) {
         const std::uint16_t entry = tokens.by_pair[key];
         t.pair[key] = pair_entry(tokens, entry >> ACTION_SHIFT, entry & TOKEN_SIZE);
         if ((entry & COMPARE) == 0) continue;
-        t.pair[key] = static_cast<std::uint16_t>(COMPARE | slots << SLOT_SHIFT);
-        t.triple.resize(256 * ++slots);
+        const std::size_t slot = t.triple.size() / 256;
+        t.pair[key] = longer_entry(slot, entry & TOKEN_SIZE);
+        t.triple.resize(256 * (slot + 1));
         for (unsigned third = 0; third < 256; ++third) {
             const std::uint8_t three[] = {static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8),
                                           static_cast<std::uint8_t>(third)};
             const Token token = find_token(tokens, three, 3, false);
-            t.triple[256 * (slots - 1) + third] =
+            t.triple[256 * slot + third] =
                 token.size == 0 ? TRIPLE_UNDECIDED : pair_entry(tokens, token.action, token.size);
         }
     }
+    for (std::size_t row = LONGER; row < LONGER + LONGER_ROWS; ++row)
+        for (Entry& e : t.entries[row]) e.rare = 0xFFFFFFFF;
     std::uint8_t text[256];
     constexpr std::uint8_t KA = FIRST_CONSONANT;
     for (LetterCode c = FIRST_CONSONANT; c <= LAST_CONSONANT; ++c) {
@@ -144,7 +176,8 @@ std::unique_ptr<Tables> make_tables(const TokenTable& tokens) {
             const Step& step = tokens.steps[a][carry];
             Entry& e = t.entries[a][carry];
             e.last_four = step.last_four;
-            e.count = step.count;
+            e.last_four_marked = step.last_four ^ PULLIS ^ static_cast<std::uint32_t>(std::uint64_t{PULLIS} << 8 * step.count);
+            e.shift = static_cast<std::uint8_t>(8 * step.count);
             e.rare = step.pulli;
             e.stop = (flags & SPECIAL) != 0 || step.count == 0;
             // Codes that switch the writer's modes, and a glyph code left
@@ -197,79 +230,201 @@ const Letter& letter_of(const Tables& t, std::uint32_t tail) noexcept {
 
 enum class Stopped { End, Room, Token };
 
+// The entry of a pair entry's token after what the last token left behind
+// (`carry`, as CARRY_BITS).
+inline const Entry& entry_of(const Tables& t, unsigned entry, unsigned carry) noexcept {
+    static_assert(sizeof(t.entries[0]) == 1u << SLOT_SHIFT);
+    return *reinterpret_cast<const Entry*>(reinterpret_cast<const std::uint8_t*>(t.entries.data()) +
+                                           (entry & ACTION_BITS) + carry);
+}
+
+// The token at q when its pair begins a longer one: its entry, with its
+// size as far as TOKEN_SIZE holds it, and its size.
+struct Settled {
+    unsigned entry;
+    std::size_t size;
+};
+
+Settled settle(const Tables& t, const std::uint8_t* q, unsigned longer) noexcept {
+    const unsigned entry = t.triple[256 * slot_of(longer) + q[2]];
+    if ((entry & COMPARE) != 0) [[unlikely]] {
+        const Token token = find_token(*t.tokens, q, MAX_TOKEN_SIZE, true);
+        return {pair_entry(*t.tokens, token.action, std::min<std::size_t>(token.size, TOKEN_SIZE)), token.size};
+    }
+    return {entry, entry & TOKEN_SIZE};
+}
+
+// Where the one pass has written to, and what the last token left behind.
+struct Written {
+    std::uint8_t* o;
+    unsigned c;   // as CARRY_BITS
+    std::uint32_t tl;  // the last four codes, the last lowest
+};
+
+// A token that is not simply copied: one whose pair begins a longer token,
+// one that goes through the reader, or one under the cluster cap (a third
+// pulli in a row takes back the consonant before it, whose letter is the
+// last thing written, and the token follows the pulli before that
+// consonant).  Returns the token's size, or 0, `to` untouched, when it goes
+// through the reader.
+[[gnu::noinline]] std::size_t aside(const Tables& t, Written& to, unsigned entry, const std::uint8_t* q) noexcept {
+    std::size_t size = entry & TOKEN_SIZE;
+    if (is_longer(entry)) {
+        const Settled s = settle(t, q, entry);
+        entry = s.entry;
+        size = s.size;
+    }
+    const Entry& e = entry_of(t, entry, to.c);
+    if (((to.tl & 0xFF00FF00u) ^ PULLIS) < e.rare) {
+        if (e.stop != 0) return 0;
+        const Entry& after_pulli = entry_of(t, entry, to.c & LETTER << ENTRY_SHIFT);
+        to.o -= t.letter[(to.tl & 0xFF) - FIRST_CONSONANT].size;
+        std::memcpy(to.o, after_pulli.bytes, MOST);
+        to.o += after_pulli.size;
+        to.tl = static_cast<std::uint32_t>(static_cast<std::uint64_t>(to.tl >> 16) << e.shift) | e.last_four;
+    } else {
+        std::memcpy(to.o, e.bytes, MOST);
+        to.o += e.size;
+        to.tl = static_cast<std::uint32_t>(static_cast<std::uint64_t>(to.tl) << e.shift) | e.last_four;
+    }
+    to.c = entry & CARRY_BITS;
+    return size;
+}
+
+// Positions of a block of text, a bit each.
+inline constexpr std::size_t BLOCK = 64;
+
+// Which positions of a block begin a token, given those where a two-byte
+// token would begin (`twos`), the first position beginning one.  A run of
+// such positions begins a token at every other position from its first,
+// and at the position after the run when the run's last begins one; the
+// sum carries through the runs that begin at an odd position, which flips
+// their parity.
+constexpr std::uint64_t token_starts(std::uint64_t twos) noexcept {
+    constexpr std::uint64_t EVEN = 0x5555555555555555u;
+    const std::uint64_t follows = twos << 1;
+    const std::uint64_t from_odd = twos & ~EVEN & ~follows;
+    const std::uint64_t from_even = from_odd + twos;
+    return ~((EVEN ^ from_even << 1) & follows);
+}
+
+// Bit 1 (a size of two) of each entry of a block.
+inline std::uint64_t twos_of(const std::uint16_t* at) noexcept {
+    std::uint64_t twos = 0;
+#if defined(__SSE2__)
+    for (std::size_t j = 0; j < BLOCK; j += 16) {
+        const __m128i a = _mm_slli_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(at + j)), 14);
+        const __m128i b = _mm_slli_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(at + j + 8)), 14);
+        twos |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << j;
+    }
+#else
+    for (std::size_t j = 0; j < BLOCK; ++j) twos |= static_cast<std::uint64_t>(at[j] >> 1 & 1) << j;
+#endif
+    return twos;
+}
+
 // The one pass from p[i] on, while a whole token and two bytes follow it
-// and room lasts; stops before a token that goes through the reader (or
-// that the cluster cap would cut).  Returns where it stopped, with `carry`
-// and `tail` for the token there.
+// and room lasts; stops before a token that goes through the reader.
+// Returns where it stopped, with `carry` and `tail` for the token there.
 std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, std::size_t n, std::uint8_t*& w,
                          const std::uint8_t* end, unsigned& carry, std::uint32_t& tail, Stopped& why) noexcept {
     why = Stopped::End;
     if (n - i <= MAX_TOKEN_SIZE + 1) return i;
     const std::size_t room = static_cast<std::size_t>(end - w);
-    if (room < sizeof(Entry)) {
+    if (room < MOST) {
         why = Stopped::Room;
         return i;
     }
-    // Each token reads a byte or more, writes MOST bytes at most and copies
-    // a whole entry: up to `stop` the room needs no checking.
-    const std::size_t by_room = (room - sizeof(Entry)) / MOST + 1;
+    // Each token reads a byte or more and copies MOST bytes, of which it
+    // keeps some: up to `stop` the room needs no checking.
+    const std::size_t by_room = room / MOST;
     const std::size_t by_text = n - MAX_TOKEN_SIZE - 1 - i;
     if (by_room < by_text) why = Stopped::Room;
-    const TokenTable& table = *t.tokens;
     const std::uint8_t* q = p + i;
     const std::uint8_t* const stop = q + std::min(by_room, by_text);
     std::uint8_t* o = w;
-    unsigned c = carry << ENTRY_SHIFT;  // as CARRY_BITS
-    std::uint32_t tl = tail;
-    unsigned key = load_pair(q);
-    const auto* const entries = reinterpret_cast<const std::uint8_t*>(t.entries.data());
-    static_assert(sizeof(t.entries[0]) == 1u << SLOT_SHIFT);
-    constexpr std::uint32_t PULLIS = PULLI << 24 | PULLI << 8;  // two and four codes back
-    while (q < stop) {
-        unsigned entry = t.pair[key];
-        const unsigned after_one = load_pair(q + 1), after_two = load_pair(q + 2);
-        std::size_t size = entry & TOKEN_SIZE;
-        unsigned next = (entry & 2) != 0 ? after_two : after_one;  // a pair's size is 1 or 2
-        if ((entry & COMPARE) != 0) {
-            entry = t.triple[(entry >> SLOT_SHIFT) * 256 + q[2]];
-            size = entry & TOKEN_SIZE;
-            if ((entry & COMPARE) != 0) [[unlikely]] {
-                const Token token = find_token(table, q, MAX_TOKEN_SIZE, true);
-                entry = pair_entry(table, token.action, 0);
-                size = token.size;
+    const auto* const base = reinterpret_cast<const std::uint8_t*>(t.entries.data());
+    const std::uint8_t* entries = base + (carry << ENTRY_SHIFT);  // the entries after the last token
+    std::uint32_t marked = tail ^ PULLIS;  // the last four codes
+    // Block by block: the entry at every position first, loads that wait on
+    // nothing; then the tokens, whose starts follow from where the two-byte
+    // ones would begin.  A token longer than its pair starts them afresh.
+    while (stop - q >= static_cast<std::ptrdiff_t>(BLOCK)) {
+        alignas(16) std::uint16_t at[BLOCK];
+#pragma GCC unroll 64
+        for (std::size_t k = 0; k < BLOCK; ++k) at[k] = t.pair[load_pair(q + k)];
+        const std::uint64_t twos = twos_of(at);
+        std::uint64_t starts = token_starts(twos);
+        unsigned j = 0;
+        while (starts != 0) {
+            j = static_cast<unsigned>(std::countr_zero(starts));
+            starts &= starts - 1;
+            const unsigned entry = at[j];
+            const Entry& e = *reinterpret_cast<const Entry*>(entries + (entry & ACTION_BITS));
+            if ((marked & 0xFF00FF00u) < e.rare) [[unlikely]] {
+                std::size_t size;
+                // Most tokens longer than their pair are settled by the third
+                // byte and simply copied; the rest go aside.
+                const unsigned three = is_longer(entry) ? t.triple[256 * slot_of(entry) + q[j + 2]] : COMPARE;
+                const Entry& f = *reinterpret_cast<const Entry*>(entries + (three & ACTION_BITS));
+                if ((three & COMPARE) == 0 && (marked & 0xFF00FF00u) >= f.rare) {
+                    std::memcpy(o, f.bytes, MOST);
+                    o += f.size;
+                    marked = static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << f.shift) ^ f.last_four_marked;
+                    entries = base + (three & CARRY_BITS);
+                    size = three & TOKEN_SIZE;
+                } else {
+                    Written to{o, static_cast<unsigned>(entries - base), marked ^ PULLIS};
+                    size = aside(t, to, entry, q + j);
+                    if (size == 0) {
+                        why = Stopped::Token;
+                        q += j;
+                        goto done;
+                    }
+                    o = to.o, entries = base + to.c, marked = to.tl ^ PULLIS;
+                }
+                if (size == (entry & TOKEN_SIZE)) continue;
+                // A token longer than its pair: the starts follow from its end.
+                const std::size_t next = j + size;
+                if (next >= BLOCK) {
+                    q += next;
+                    goto next_block;
+                }
+                starts = token_starts(twos >> next) << next;
+                continue;
             }
-            next = load_pair(q + size);
+            std::memcpy(o, e.bytes, MOST);
+            o += e.size;
+            marked = static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << e.shift) ^ e.last_four_marked;
+            entries = base + (entry & CARRY_BITS);
         }
-        const Entry& e = *reinterpret_cast<const Entry*>(entries + (entry & ACTION_BITS) + c);
-        if (((tl & 0xFF00FF00u) ^ PULLIS) < e.rare) [[unlikely]] {
-            if (e.stop != 0) {
+        q += j + (at[j] & TOKEN_SIZE);
+    next_block:;
+    }
+    while (q < stop) {
+        const unsigned entry = t.pair[load_pair(q)];
+        const Entry& e = *reinterpret_cast<const Entry*>(entries + (entry & ACTION_BITS));
+        if ((marked & 0xFF00FF00u) < e.rare) [[unlikely]] {
+            Written to{o, static_cast<unsigned>(entries - base), marked ^ PULLIS};
+            const std::size_t size = aside(t, to, entry, q);
+            if (size == 0) {
                 why = Stopped::Token;
                 break;
             }
-            // A third pulli in a row: the cap takes back the consonant
-            // before it, whose letter is the last thing written, and the
-            // token follows the pulli before that consonant.
-            const Entry& after_pulli =
-                *reinterpret_cast<const Entry*>(entries + (entry & ACTION_BITS) + (c & LETTER << ENTRY_SHIFT));
-            o -= t.letter[(tl & 0xFF) - FIRST_CONSONANT].size;
-            std::memcpy(o, &after_pulli, sizeof(Entry));
-            o += after_pulli.size;
-            tl = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tl >> 16) << 8 * e.count) | e.last_four;
-            c = entry & CARRY_BITS;
+            o = to.o, entries = base + to.c, marked = to.tl ^ PULLIS;
             q += size;
-            key = next;
             continue;
         }
-        std::memcpy(o, &e, sizeof(Entry));
+        std::memcpy(o, e.bytes, MOST);
         o += e.size;
-        tl = static_cast<std::uint32_t>(static_cast<std::uint64_t>(tl) << 8 * e.count) | e.last_four;
-        c = entry & CARRY_BITS;
-        q += size;
-        key = next;
+        marked = static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << e.shift) ^ e.last_four_marked;
+        entries = base + (entry & CARRY_BITS);
+        q += entry & TOKEN_SIZE;
     }
+done:
     w = o;
-    carry = c >> ENTRY_SHIFT;
-    tail = tl;
+    carry = static_cast<unsigned>(entries - base) >> ENTRY_SHIFT;
+    tail = marked ^ PULLIS;
     return static_cast<std::size_t>(q - p);
 }
 
@@ -380,7 +535,7 @@ Progress convert_romanized_to_unicode(RomanizedUnicodeState& s, ByteSpan in, Mut
             // Room for one more token at least: go on (the room left at the
             // end is less than STEP_ROOM, a pending letter given back or not).
             if (why == Stopped::Room) {
-                if (static_cast<std::size_t>(end - w) >= sizeof(Entry)) continue;
+                if (static_cast<std::size_t>(end - w) >= MOST) continue;
                 break;
             }
             // The last bytes of a piece wait for the next, as the reader's would.

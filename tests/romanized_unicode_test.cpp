@@ -153,13 +153,16 @@ TEST(RomanizedToUnicode, CorpusAsReaderAndWriter) {
     }
 }
 
+// Tamil text that leaves each kind of thing pending: a vowel, a pending
+// consonant, two pullis in a row (the cluster cap), a blank, and a roman
+// passage; and text to follow.
+const std::string BEFORE[] = {"thamizh naadu vaazhga ", "thamizh naadu ", "avarkaL vandhaarkaL paarththu kaNk",
+                              "ippadi oru kaatchi cheydhi", "\\roman some text \\tamil naadu "};
+const std::string AFTER = " naadu vaazhga thamizh";
+
 // Every text of one and two tokens, bare and inside Tamil text long enough
-// for the one pass to meet it: after a vowel, a pending consonant, two
-// pullis in a row (the cluster cap), a blank, and a roman passage.
+// for the one pass to meet it, after each text of BEFORE.
 TEST(RomanizedToUnicode, EveryTextOfOneAndTwoTokens) {
-    const std::string before[] = {"thamizh naadu vaazhga ", "thamizh naadu ", "avarkaL vandhaarkaL paarththu kaNk",
-                                  "ippadi oru kaatchi cheydhi", "\\roman some text \\tamil naadu "};
-    const std::string after = " naadu vaazhga thamizh";
     for (const FormatCode format : FORMATS) {
         SCOPED_TRACE(format);
         const std::vector<std::string> tokens = tokens_of(format);
@@ -169,10 +172,30 @@ TEST(RomanizedToUnicode, EveryTextOfOneAndTwoTokens) {
             for (const std::string& b : tokens) {
                 const std::string two = a + b;
                 ASSERT_EQ(to_hex(one_pass(format, two)), to_hex(by_reader_and_writer(format, two))) << to_hex(two);
-                const std::string& start = before[place++ % std::size(before)];
-                const std::string inside = start + two + after;
+                const std::string& start = BEFORE[place++ % std::size(BEFORE)];
+                const std::string inside = start + two + AFTER;
                 ASSERT_EQ(to_hex(one_pass(format, inside)), to_hex(by_reader_and_writer(format, inside)))
                     << to_hex(inside);
+            }
+        }
+    }
+}
+
+// The one pass takes the text 64 bytes at a time: every text of one and two
+// tokens again, in turn at each place from four bytes before the end of the
+// first 64 to four after, after each text of BEFORE.
+TEST(RomanizedToUnicode, EveryTextOfOneAndTwoTokensWhereBlocksMeet) {
+    const std::string filler = "paadal varigaL ivai ivai paadal varigaL paadal varigaL ivai ivai paadal ";
+    for (const FormatCode format : FORMATS) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> tokens = tokens_of(format);
+        std::size_t place = 0;
+        for (const std::string& a : tokens) {
+            for (const std::string& b : tokens) {
+                const std::string& start = BEFORE[place % std::size(BEFORE)];
+                const std::size_t at = 60 + place++ % 9;
+                const std::string text = filler.substr(0, at - start.size()) + start + a + b + AFTER;
+                ASSERT_EQ(to_hex(one_pass(format, text)), to_hex(by_reader_and_writer(format, text))) << to_hex(text);
             }
         }
     }
