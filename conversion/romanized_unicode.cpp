@@ -335,13 +335,13 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
         why = Stopped::Room;
         return i;
     }
+    // Tokens begin before `last`, so that a whole token and two bytes follow.
     // Each token reads a byte or more and copies MOST bytes, of which it
-    // keeps some: up to `stop` the room needs no checking.
-    const std::size_t by_room = room / MOST;
-    const std::size_t by_text = n - MAX_TOKEN_SIZE - 1 - i;
-    if (by_room < by_text) why = Stopped::Room;
+    // keeps some: a block has room when each of its bytes could begin a
+    // token, and so has the text up to `stop` after the blocks.
+    const std::uint8_t* const last = p + n - MAX_TOKEN_SIZE - 1;
     const std::uint8_t* q = p + i;
-    const std::uint8_t* const stop = q + std::min(by_room, by_text);
+    const std::uint8_t* stop;
     std::uint8_t* o = w;
     const auto* const base = reinterpret_cast<const std::uint8_t*>(t.entries.data());
     const std::uint8_t* entries = base + (carry << ENTRY_SHIFT);  // the entries after the last token
@@ -349,7 +349,7 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
     // Block by block: the entry at every position first, loads that wait on
     // nothing; then the tokens, whose starts follow from where the two-byte
     // ones would begin.  A token longer than its pair starts them afresh.
-    while (stop - q >= static_cast<std::ptrdiff_t>(BLOCK)) {
+    while (last - q >= static_cast<std::ptrdiff_t>(BLOCK) && static_cast<std::size_t>(end - o) >= BLOCK * MOST) {
         alignas(16) std::uint16_t at[BLOCK];
 #pragma GCC unroll 64
         for (std::size_t k = 0; k < BLOCK; ++k) at[k] = t.pair[load_pair(q + k)];
@@ -400,6 +400,15 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
         }
         q += j + (at[j] & TOKEN_SIZE);
     next_block:;
+    }
+    // Then token by token.
+    stop = last;
+    if (q < last) {
+        const std::size_t by_room = static_cast<std::size_t>(end - o) / MOST;
+        if (by_room < static_cast<std::size_t>(last - q)) {
+            stop = q + by_room;
+            why = Stopped::Room;
+        }
     }
     while (q < stop) {
         const unsigned entry = t.pair[load_pair(q)];
