@@ -176,7 +176,8 @@ std::unique_ptr<Tables> make_tables(const TokenTable& tokens) {
             const Step& step = tokens.steps[a][carry];
             Entry& e = t.entries[a][carry];
             e.last_four = step.last_four;
-            e.last_four_marked = step.last_four ^ PULLIS ^ static_cast<std::uint32_t>(std::uint64_t{PULLIS} << 8 * step.count);
+            e.last_four_marked =
+                step.last_four ^ PULLIS ^ static_cast<std::uint32_t>(std::uint64_t{PULLIS} << 8 * step.count);
             e.shift = static_cast<std::uint8_t>(8 * step.count);
             e.rare = step.pulli;
             e.stop = (flags & SPECIAL) != 0 || step.count == 0;
@@ -345,7 +346,7 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
     std::uint8_t* o = w;
     const auto* const base = reinterpret_cast<const std::uint8_t*>(t.entries.data());
     const std::uint8_t* entries = base + (carry << ENTRY_SHIFT);  // the entries after the last token
-    std::uint32_t marked = tail ^ PULLIS;  // the last four codes
+    std::uint32_t marked = tail ^ PULLIS;  // the last four codes, XOR PULLIS
     // Block by block: the entry at every position first, loads that wait on
     // nothing; then the tokens, whose starts follow from where the two-byte
     // ones would begin.  A token longer than its pair starts them afresh.
@@ -370,7 +371,8 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
                 if ((three & COMPARE) == 0 && (marked & 0xFF00FF00u) >= f.rare) {
                     std::memcpy(o, f.bytes, MOST);
                     o += f.size;
-                    marked = static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << f.shift) ^ f.last_four_marked;
+                    marked =
+                        static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << f.shift) ^ f.last_four_marked;
                     entries = base + (three & CARRY_BITS);
                     size = three & TOKEN_SIZE;
                 } else {
