@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -140,7 +141,15 @@ std::string convert_in_pieces_keeping(State& state, std::string_view input, cons
         start = ends[i];
         std::size_t pos = 0;
         while (true) {
-            Progress p = convert(state, bytes_of(pending).subspan(pos), MutableByteSpan(out), last);
+            // What is left of the piece in a buffer of exactly its size
+            // (short ones: a copy per call), so that under the address
+            // sanitizer a read past what the call was given is caught.
+            const std::size_t size = pending.size() - pos;
+            const bool copy = size <= 4096;
+            const std::unique_ptr<std::uint8_t[]> exact(copy ? new std::uint8_t[size] : nullptr);
+            if (copy && size != 0) std::memcpy(exact.get(), pending.data() + pos, size);
+            const ByteSpan in = copy ? ByteSpan(exact.get(), size) : bytes_of(pending).subspan(pos);
+            Progress p = convert(state, in, MutableByteSpan(out), last);
             pos += p.read;
             result.append(reinterpret_cast<const char*>(out.data()), p.written);
             if (pos == pending.size()) break;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,7 +118,12 @@ std::string convert_in_pieces_checked(const C& c, ByteSpan input, const std::vec
         std::size_t pos = 0;
         while (true) {
             GuardedBuffer out(room);
-            ByteSpan in(pending.data() + pos, pending.size() - pos);
+            // The piece in a buffer of exactly its size, so that a read past
+            // what the call was given is a read past the allocation.
+            const std::size_t size = pending.size() - pos;
+            const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[size]);
+            if (size != 0) std::memcpy(exact.get(), pending.data() + pos, size);
+            ByteSpan in(exact.get(), size);
             Progress p = c.convert(state, in, out.span(), last);
             if (!out.guard_intact()) violated(c.name, "wrote past the room of " + std::to_string(room), input);
             if (p.read > in.size()) violated(c.name, "read more than it was given", input);
