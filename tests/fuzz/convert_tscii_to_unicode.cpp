@@ -13,18 +13,9 @@ template <TsciiUnicodeBlocks BLOCKS>
 auto converter() {
     TsciiUnicodeState fresh;
     fresh.blocks = BLOCKS;
-    return fuzzing::Converter{
-        "convert_tscii_to_unicode", fresh,
-        [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_tscii_to_unicode(s, i, o, l); },
-        [](TsciiUnicodeState& s, MutableByteSpan o) { return finish(s, o); },
-        [](ByteSpan i, MutableByteSpan o) {
-            TsciiUnicodeState one;
-            one.blocks = BLOCKS;
-            return convert_whole(one, i, o,
-                                 [](TsciiUnicodeState& s, ByteSpan in, MutableByteSpan out, bool l) { return convert_tscii_to_unicode(s, in, out, l); },
-                                 [](TsciiUnicodeState& s, MutableByteSpan out) { return finish(s, out); });
-        },
-        &convert_tscii_to_unicode_max_output};
+    return fuzzing::whole_from(
+        "convert_tscii_to_unicode", fresh, [](TsciiUnicodeState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_tscii_to_unicode(s, i, o, l); },
+        [](TsciiUnicodeState& s, MutableByteSpan o) { return finish(s, o); }, &convert_tscii_to_unicode_max_output);
 }
 
 template <class C>

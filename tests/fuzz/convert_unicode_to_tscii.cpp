@@ -14,18 +14,9 @@ template <UnicodeTsciiBlocks BLOCKS>
 auto converter() {
     UnicodeTsciiState fresh;
     fresh.blocks = BLOCKS;
-    return fuzzing::Converter{
-        "convert_unicode_to_tscii", fresh,
-        [](UnicodeTsciiState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_unicode_to_tscii(s, i, o, l); },
-        [](UnicodeTsciiState& s, MutableByteSpan o) { return finish(s, o); },
-        [](ByteSpan i, MutableByteSpan o) {
-            UnicodeTsciiState one;
-            one.blocks = BLOCKS;
-            return convert_whole(one, i, o,
-                                 [](UnicodeTsciiState& s, ByteSpan in, MutableByteSpan out, bool l) { return convert_unicode_to_tscii(s, in, out, l); },
-                                 [](UnicodeTsciiState& s, MutableByteSpan out) { return finish(s, out); });
-        },
-        &convert_unicode_to_tscii_max_output};
+    return fuzzing::whole_from(
+        "convert_unicode_to_tscii", fresh, [](UnicodeTsciiState& s, ByteSpan i, MutableByteSpan o, bool l) { return convert_unicode_to_tscii(s, i, o, l); },
+        [](UnicodeTsciiState& s, MutableByteSpan o) { return finish(s, o); }, &convert_unicode_to_tscii_max_output);
 }
 
 std::string describe(const Diagnostics& d) {

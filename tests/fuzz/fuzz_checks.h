@@ -98,6 +98,16 @@ template <class State, class Convert, class Finish, class OneCall>
 Converter(const char*, State, Convert, Finish, OneCall, std::size_t (*)(std::size_t))
     -> Converter<State, Convert, Finish, OneCall>;
 
+// A converter whose one-call form is its streaming form run whole from
+// `fresh`: for a state holding a setting (a width of blocks) that the
+// library's own one-call form, from a default state, would not take.
+template <class State, class Convert, class Finish>
+auto whole_from(const char* name, State fresh, Convert convert, Finish finish, std::size_t (*max_output)(std::size_t)) {
+    return Converter{name, fresh, convert, finish,
+                     [fresh, convert, finish](ByteSpan i, MutableByteSpan o) { return convert_whole(fresh, i, o, convert, finish); },
+                     max_output};
+}
+
 // Feeds `input` cut at `cuts` with `room` bytes of output per call, checking
 // the contract of every call on the way: nothing written past the room, no
 // more read than offered, and progress whenever room is left.

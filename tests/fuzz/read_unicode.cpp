@@ -13,17 +13,9 @@ template <UnicodeBlocks BLOCKS>
 auto converter() {
     UnicodeReaderState fresh;
     fresh.blocks = BLOCKS;
-    return fuzzing::Converter{
-        "read_unicode", fresh,
-        [](UnicodeReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_unicode(s, i, o, l); },
-        [](UnicodeReaderState& s, MutableByteSpan o) { return finish(s, o); },
-        [](ByteSpan i, MutableByteSpan o) {
-            UnicodeReaderState one;
-            one.blocks = BLOCKS;
-            return convert_whole(one, i, o, [](UnicodeReaderState& s, ByteSpan in, MutableByteSpan out, bool l) { return read_unicode(s, in, out, l); },
-                                 [](UnicodeReaderState& s, MutableByteSpan out) { return finish(s, out); });
-        },
-        &read_unicode_max_output};
+    return fuzzing::whole_from(
+        "read_unicode", fresh, [](UnicodeReaderState& s, ByteSpan i, MutableByteSpan o, bool l) { return read_unicode(s, i, o, l); },
+        [](UnicodeReaderState& s, MutableByteSpan o) { return finish(s, o); }, &read_unicode_max_output);
 }
 
 // The reader from `fresh` in one call, with what it noticed.
