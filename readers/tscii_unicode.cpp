@@ -204,6 +204,15 @@ inline __m128i consonant(__m128i x) noexcept {
     return _mm_or_si128(in_range(x, GRANTHA_FIRST, GRANTHA_LAST), in_range(x, CONSONANT_FIRST, CONSONANT_LAST));
 }
 
+// Writes each byte's entry of BLOCK_CHARS, by its number (byte | row << 8).
+inline void put_entries(const std::uint16_t* entry, std::size_t count, std::uint8_t*& w) noexcept {
+    for (std::size_t k = 0; k < count; ++k) {
+        const Chars& c = BLOCK_CHARS[entry[k]];
+        std::memcpy(w, &c, sizeof c);
+        w += c.size;
+    }
+}
+
 // Converts blocks of BLOCK bytes from p[i] on (i >= 2, so that the two bytes
 // before are at hand) while a byte follows the block and `w` has BLOCK_ROOM
 // before `end`.  Each byte's entry is chosen by its neighbours alone, so a
@@ -245,11 +254,7 @@ inline std::size_t convert_blocks(const std::uint8_t* p, std::size_t i, std::siz
         alignas(16) std::uint16_t entry[BLOCK];
         _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_unpacklo_epi8(byte, row));
         _mm_store_si128(reinterpret_cast<__m128i*>(entry + 8), _mm_unpackhi_epi8(byte, row));
-        for (std::size_t k = 0; k < BLOCK; ++k) {
-            const Chars& c = BLOCK_CHARS[entry[k]];
-            std::memcpy(w, &c, sizeof c);
-            w += c.size;
-        }
+        put_entries(entry, BLOCK, w);
         i += BLOCK;
     }
     return i;
