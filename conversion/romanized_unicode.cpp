@@ -347,6 +347,20 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
     const auto* const base = reinterpret_cast<const std::uint8_t*>(t.entries.data());
     const std::uint8_t* entries = base + (carry << ENTRY_SHIFT);  // the entries after the last token
     std::uint32_t marked = tail ^ PULLIS;  // the last four codes, XOR PULLIS
+    // Copies the entry `e` of the pair entry `entry`'s token.
+    auto copy = [&](const Entry& e, unsigned entry) __attribute__((always_inline)) {
+        std::memcpy(o, e.bytes, MOST);
+        o += e.size;
+        marked = static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << e.shift) ^ e.last_four_marked;
+        entries = base + (entry & CARRY_BITS);
+    };
+    // The token at `at` by aside(): its size, or 0 when it goes through the reader.
+    auto go_aside = [&](unsigned entry, const std::uint8_t* at) __attribute__((always_inline)) {
+        Written to{o, static_cast<unsigned>(entries - base), marked ^ PULLIS};
+        const std::size_t size = aside(t, to, entry, at);
+        if (size != 0) o = to.o, entries = base + to.c, marked = to.tl ^ PULLIS;
+        return size;
+    };
     // Block by block: the entry at every position first, loads that wait on
     // nothing; then the tokens, whose starts follow from where the two-byte
     // ones would begin.  A token longer than its pair starts them afresh.
@@ -369,21 +383,15 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
                 const unsigned three = is_longer(entry) ? t.triple[256 * slot_of(entry) + q[j + 2]] : COMPARE;
                 const Entry& f = *reinterpret_cast<const Entry*>(entries + (three & ACTION_BITS));
                 if ((three & COMPARE) == 0 && (marked & 0xFF00FF00u) >= f.rare) {
-                    std::memcpy(o, f.bytes, MOST);
-                    o += f.size;
-                    marked =
-                        static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << f.shift) ^ f.last_four_marked;
-                    entries = base + (three & CARRY_BITS);
+                    copy(f, three);
                     size = three & TOKEN_SIZE;
                 } else {
-                    Written to{o, static_cast<unsigned>(entries - base), marked ^ PULLIS};
-                    size = aside(t, to, entry, q + j);
+                    size = go_aside(entry, q + j);
                     if (size == 0) {
                         why = Stopped::Token;
                         q += j;
                         goto done;
                     }
-                    o = to.o, entries = base + to.c, marked = to.tl ^ PULLIS;
                 }
                 if (size == (entry & TOKEN_SIZE)) continue;
                 // A token longer than its pair: the starts follow from its end.
@@ -395,10 +403,7 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
                 starts = token_starts(twos >> next) << next;
                 continue;
             }
-            std::memcpy(o, e.bytes, MOST);
-            o += e.size;
-            marked = static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << e.shift) ^ e.last_four_marked;
-            entries = base + (entry & CARRY_BITS);
+            copy(e, entry);
         }
         q += j + (at[j] & TOKEN_SIZE);
     next_block:;
@@ -416,20 +421,15 @@ std::size_t run_one_pass(const Tables& t, const std::uint8_t* p, std::size_t i, 
         const unsigned entry = t.pair[load_pair(q)];
         const Entry& e = *reinterpret_cast<const Entry*>(entries + (entry & ACTION_BITS));
         if ((marked & 0xFF00FF00u) < e.rare) [[unlikely]] {
-            Written to{o, static_cast<unsigned>(entries - base), marked ^ PULLIS};
-            const std::size_t size = aside(t, to, entry, q);
+            const std::size_t size = go_aside(entry, q);
             if (size == 0) {
                 why = Stopped::Token;
                 break;
             }
-            o = to.o, entries = base + to.c, marked = to.tl ^ PULLIS;
             q += size;
             continue;
         }
-        std::memcpy(o, e.bytes, MOST);
-        o += e.size;
-        marked = static_cast<std::uint32_t>(static_cast<std::uint64_t>(marked) << e.shift) ^ e.last_four_marked;
-        entries = base + (entry & CARRY_BITS);
+        copy(e, entry);
         q += entry & TOKEN_SIZE;
     }
 done:
